@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency on a Debian 12 machine. Safe to run
+# again: it only touches apt when a package is missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # tests
+  googletest libgtest-dev libgmock-dev xvfb xauth
+  # framework libraries
+  zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libfreetype-dev libtinyxml-dev
+  libogg-dev libvorbis-dev libsdl2-dev libgtk-3-dev
+  libgl-dev libgl1-mesa-dri
+  # non-free: the Cg runtime and the RAR library (and unrar to cross-check our archives)
+  nvidia-cg-dev libcg libcggl libunrar-dev unrar
+  # content and capture
+  fonts-crosextra-carlito ffmpeg sox
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+# The Cg toolkit and the RAR library live in Debian's contrib and non-free components.
+enable_nonfree() {
+  local changed=0 f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    if grep -qE '^Components:' "$f" && ! grep -qE '^Components:.*\bnon-free\b' "$f"; then
+      "${sudo_cmd[@]}" sed -i -E '/^Components:/{/\bcontrib\b/!s/$/ contrib/; s/$/ non-free/}' "$f"
+      changed=1
+    fi
+  done
+  if [ -f /etc/apt/sources.list ] && grep -qE '^deb ' /etc/apt/sources.list \
+     && ! grep -qE '^deb .*\bnon-free\b' /etc/apt/sources.list; then
+    "${sudo_cmd[@]}" sed -i -E '/^deb /{/\bcontrib\b/!s/$/ contrib/; s/$/ non-free/}' /etc/apt/sources.list
+    changed=1
+  fi
+  return 0
+}
+enable_nonfree
+
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

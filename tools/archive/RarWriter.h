@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tools {
+
+// Writes RAR 2.0 archives of stored entries, optionally encrypted with the
+// RAR 2.0 cipher and optionally behind the "UniquE!" marker. Entries keep the
+// order they were added in.
+class RarWriter {
+public:
+    struct Options {
+        std::string password;   // empty: no encryption
+        bool uniqueMarker = false;
+    };
+
+    // name uses '/' or '\\' between folders; it is stored with '\\' as RAR 2.0 does.
+    void Add(const std::string& name, const std::vector<unsigned char>& bytes);
+
+    // The whole archive as bytes.
+    std::vector<unsigned char> Build(const Options& options) const;
+
+    // Writes Build's bytes to path; throws std::runtime_error naming the path on failure.
+    void Write(const std::string& path, const Options& options) const;
+
+private:
+    struct Entry {
+        std::string name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Entry> entries;
+};
+
+} // namespace Tools

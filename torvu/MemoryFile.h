@@ -1,0 +1,25 @@
+#pragma once
+
+#include "halvex/utils/InputStream.h"
+
+namespace Torvu {
+
+// A stream over a whole file held in memory; the only stream kind there is.
+// Owns its buffer (allocated with new[]), which the destructor frees.
+class MemoryFile : public Halvex::Utils::InputStream {
+public:
+    MemoryFile(int size, char* data);
+    ~MemoryFile() override;
+
+    void Read(void* destination, int elementSize, int elementCount) override;
+    void Seek(int origin, int offset) override;
+    int Tell() override { return position; }
+    int GetSize() override { return size; }
+
+private:
+    int size;
+    int position;
+    char* data;
+};
+
+} // namespace Torvu

@@ -1,0 +1,64 @@
+#include "ZipArchive.h"
+
+#include "MemoryFile.h"
+#include "halvex/utils/UtilsException.h"
+
+#include <unzip.h>
+
+#include <new>
+
+namespace Torvu {
+
+using Halvex::Utils::InputStream;
+using Halvex::Utils::String;
+using Halvex::Utils::UtilsException;
+
+namespace {
+
+// Entry names match without regard to case, as they do in the RAR archive.
+const int caseInsensitive = 2;
+
+} // namespace
+
+ZipArchive::ZipArchive(String archivePath) : handle(unzOpen64(archivePath.CStr()))
+{
+    if (!handle) {
+        throw UtilsException(String("Couldn't open zip-archive: ") + archivePath);
+    }
+}
+
+ZipArchive::~ZipArchive()
+{
+    unzCloseCurrentFile(handle);
+    unzClose(handle);
+}
+
+InputStream* ZipArchive::Open(String name)
+{
+    if (unzLocateFile(handle, name.CStr(), caseInsensitive) != UNZ_OK) {
+        throw UtilsException(String("Couldn't locate file in zip-archive: ") + name);
+    }
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(handle) != UNZ_OK) {
+        throw UtilsException(String("Couldn't open file in zip-archive: ") + name);
+    }
+    // A stream's size is a signed 32-bit count.
+    char* buffer = info.uncompressed_size <= 0x7FFFFFFF
+                       ? new (std::nothrow) char[info.uncompressed_size ? info.uncompressed_size : 1]
+                       : nullptr;
+    int size = (int)info.uncompressed_size;
+    int read = buffer ? unzReadCurrentFile(handle, buffer, (unsigned)size) : -1;
+    if (read != size) {
+        delete[] buffer;
+        unzCloseCurrentFile(handle);
+        throw UtilsException(String("Couldn't read in from zip-archive: ") + name);
+    }
+    if (unzCloseCurrentFile(handle) != UNZ_OK) {
+        delete[] buffer;
+        throw UtilsException(String("Couldn't close file in zip-archive: ") + name);
+    }
+    return new MemoryFile(size, buffer);
+}
+
+} // namespace Torvu
