@@ -69,15 +69,16 @@ public:
     T& operator[](int32_t index) { return items[index]; }
     const T& operator[](int32_t index) const { return items[index]; }
 
+    // Reserve(0) empties the array and frees its block; any other n only grows it.
     void Reserve(int32_t n)
     {
-        if (capacity >= n) {
-            return;
-        }
         if (n == 0) {
             delete[] items;
             items = nullptr;
             count = capacity = 0;
+            return;
+        }
+        if (capacity >= n) {
             return;
         }
         T* block = new T[n]();

@@ -16,7 +16,11 @@ const unsigned char uniqueMarker[7] = {'U', 'n', 'i', 'q', 'u', 'E', '!'};
 
 const unsigned char typeMain = 0x73;
 const unsigned char typeFile = 0x74;
+const uint16_t flagSolidArchive = 0x08;
 const uint16_t flagEncrypted = 0x04;
+const uint16_t flagContinueSolid = 0x10;
+// Dictionary bits of a file header: 1 MiB, the largest RAR 2.0 window.
+const uint16_t flagWindow1M = 0x80;
 const uint16_t flagHasData = 0x8000;
 const unsigned char hostWin32 = 2;
 const unsigned char unpackVersion = 20;
@@ -58,17 +62,27 @@ void FinishHeader(std::vector<unsigned char>& header)
     header[1] = (crc >> 8) & 0xFF;
 }
 
-} // namespace
-
-void RarWriter::Add(const std::string& name, const std::vector<unsigned char>& bytes)
+std::string StoredName(std::string name)
 {
-    Entry entry{name, bytes};
-    for (char& c : entry.name) {
+    for (char& c : name) {
         if (c == '/') {
             c = '\\';
         }
     }
-    entries.push_back(std::move(entry));
+    return name;
+}
+
+} // namespace
+
+void RarWriter::Add(const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    entries.push_back(Entry{StoredName(name), bytes, {}, methodStore, false});
+}
+
+void RarWriter::AddPacked(const std::string& name, const std::vector<unsigned char>& packed,
+                          const std::vector<unsigned char>& original, int method, bool continueSolid)
+{
+    entries.push_back(Entry{StoredName(name), original, packed, method, continueSolid});
 }
 
 std::vector<unsigned char> RarWriter::Build(const Options& options) const
@@ -77,7 +91,7 @@ std::vector<unsigned char> RarWriter::Build(const Options& options) const
                                    (options.uniqueMarker ? uniqueMarker : rarMarker) + 7);
 
     std::vector<unsigned char> main = {0, 0, typeMain};
-    Put16(main, 0);   // flags
+    Put16(main, options.solid ? flagSolidArchive : 0);
     Put16(main, 13);  // header size
     Put16(main, 0);   // reserved
     Put32(main, 0);   // reserved
@@ -89,14 +103,16 @@ std::vector<unsigned char> RarWriter::Build(const Options& options) const
         if (entry.name.size() > 0xFFFF - 32 || entry.bytes.size() > 0xFFFFFFFFu - 15) {
             throw std::runtime_error("entry too large for a RAR 2.0 archive: " + entry.name);
         }
-        std::vector<unsigned char> data = entry.bytes;
+        const bool stored = entry.method == methodStore;
+        std::vector<unsigned char> data = stored ? entry.bytes : entry.packed;
         if (encrypt) {
             // The cipher works on whole 16-byte blocks; the padding is stored too.
             data.resize((data.size() + 15) & ~size_t(15), 0);
             EncryptRar20(options.password.c_str(), data.data(), data.size());
         }
         std::vector<unsigned char> header = {0, 0, typeFile};
-        Put16(header, flagHasData | (encrypt ? flagEncrypted : 0));
+        Put16(header, flagHasData | (encrypt ? flagEncrypted : 0) | (stored ? 0 : flagWindow1M) |
+                          (entry.continueSolid ? flagContinueSolid : 0));
         Put16(header, uint32_t(32 + entry.name.size()));
         Put32(header, uint32_t(data.size()));
         Put32(header, uint32_t(entry.bytes.size()));
@@ -104,7 +120,7 @@ std::vector<unsigned char> RarWriter::Build(const Options& options) const
         Put32(header, Crc32(entry.bytes.data(), entry.bytes.size()));
         Put32(header, dosTime);
         header.push_back(unpackVersion);
-        header.push_back(methodStore);
+        header.push_back((unsigned char)entry.method);
         Put16(header, uint32_t(entry.name.size()));
         Put32(header, attributeArchive);
         header.insert(header.end(), entry.name.begin(), entry.name.end());

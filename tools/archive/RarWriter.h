@@ -14,10 +14,17 @@ public:
     struct Options {
         std::string password;   // empty: no encryption
         bool uniqueMarker = false;
+        bool solid = false;      // marks the archive solid in its main header
     };
 
     // name uses '/' or '\\' between folders; it is stored with '\\' as RAR 2.0 does.
     void Add(const std::string& name, const std::vector<unsigned char>& bytes);
+
+    // An entry whose bytes were packed elsewhere with a RAR 2.0 method;
+    // original gives its size and CRC. continueSolid sets the flag that makes
+    // the decoder carry on from the previous entry's state.
+    void AddPacked(const std::string& name, const std::vector<unsigned char>& packed,
+                   const std::vector<unsigned char>& original, int method, bool continueSolid);
 
     // The whole archive as bytes.
     std::vector<unsigned char> Build(const Options& options) const;
@@ -28,7 +35,10 @@ public:
 private:
     struct Entry {
         std::string name;
-        std::vector<unsigned char> bytes;
+        std::vector<unsigned char> bytes;   // the original bytes
+        std::vector<unsigned char> packed;  // what is stored, unless the method is "store"
+        int method;
+        bool continueSolid;
     };
     std::vector<Entry> entries;
 };

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds everything and runs every test. Tests that need
+# an X display run under xvfb-run; the archive and core-type tests run a
+# second time under AddressSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+cmake -S . -B build -G Ninja
+cmake --build build
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVO_SANITIZE=ON
+cmake --build build-asan --target sanitized_tests
+
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2 || status=1
+ctest --test-dir build-asan -L sanitize --output-on-failure -j2 || status=1
+exit $status
