@@ -1,0 +1,13 @@
+#pragma once
+
+#include "halvex/utils/Object.h"
+
+namespace Halvex {
+namespace Graphics {
+
+// Immutable and opaque: made from a description, compared by identity.
+class BlendState : public Object {
+};
+
+} // namespace Graphics
+} // namespace Halvex

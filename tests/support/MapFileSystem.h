@@ -1,0 +1,45 @@
+#pragma once
+
+// An in-memory file system for tests: names map to bytes, an unknown name
+// gives an empty stream (as the data archive does), and it counts the
+// streams that are still open.
+
+#include "halvex/utils/FileSystem.h"
+#include "torvu/MemoryFile.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace Testing {
+
+class MapFileSystem : public Halvex::Utils::FileSystem {
+public:
+    Halvex::Utils::InputStream* Open(Halvex::Utils::String name) override
+    {
+        ++opened;
+        auto found = files.find(name.CStr());
+        if (found == files.end()) {
+            return new CountedStream(0, nullptr, &open);
+        }
+        char* bytes = new char[found->second.size() + 1];
+        std::memcpy(bytes, found->second.data(), found->second.size());
+        return new CountedStream((int)found->second.size(), bytes, &open);
+    }
+
+    std::map<std::string, std::string> files;
+    int open = 0;    // streams handed out and not yet released
+    int opened = 0;  // every Open
+
+private:
+    class CountedStream : public Torvu::MemoryFile {
+    public:
+        CountedStream(int size, char* data, int* open) : Torvu::MemoryFile(size, data), open(open) { ++*open; }
+        ~CountedStream() override { --*open; }
+
+    private:
+        int* open;
+    };
+};
+
+} // namespace Testing
