@@ -1,5 +1,7 @@
 #include "Proxy.h"
 
+#include "TextAsset.h"
+#include "WaveData.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/UtilsException.h"
 
@@ -257,6 +259,26 @@ Graphics::Program* Proxy::LoadProgram(const String& name, void* owner)
 Xml::Element* Proxy::LoadXml(const String& name, void* owner)
 {
     return Unwrap<Xml::Element*, AssetXml>(Load(AssetXml, name, owner));
+}
+
+String Proxy::LoadText(const String& name, void* owner)
+{
+    return static_cast<TextAsset*>(Load(AssetText, name, owner))->text;
+}
+
+WaveData* Proxy::LoadWaveData(const String& name, void* owner)
+{
+    return static_cast<WaveData*>(Load(AssetWaveData, name, owner));
+}
+
+Sound::Buffer* Proxy::LoadSoundBuffer(const String& name, void* owner)
+{
+    return Unwrap<Sound::Buffer*, AssetSoundBuffer>(Load(AssetSoundBuffer, name, owner));
+}
+
+Audio::Stream* Proxy::LoadAudioStream(const String& name, void* owner)
+{
+    return Unwrap<Audio::Stream*, AssetAudioStream>(Load(AssetAudioStream, name, owner));
 }
 
 bool Proxy::HasFlag(const String& key)

@@ -8,10 +8,13 @@
 #include "halvex/utils/Array.h"
 #include "halvex/utils/Element.h"
 #include "halvex/utils/FileSystem.h"
+#include "halvex/utils/Stream.h"
 
 namespace Halvex {
 namespace Utils {
 namespace Assets {
+
+class WaveData;
 
 // The one way to file-backed resources: assets are requested by type number and
 // descriptor, "path{prefix;$flag=value;...}", and cached by (type, descriptor)
@@ -63,6 +66,10 @@ public:
     Graphics::Shader* LoadGeometryShader(const String& name, void* owner);
     Graphics::Program* LoadProgram(const String& name, void* owner);
     Xml::Element* LoadXml(const String& name, void* owner);
+    String LoadText(const String& name, void* owner);
+    WaveData* LoadWaveData(const String& name, void* owner);
+    Sound::Buffer* LoadSoundBuffer(const String& name, void* owner);
+    Audio::Stream* LoadAudioStream(const String& name, void* owner);
 
     bool HasFlag(const String& key);
     // The newest flag with this key; throws "Proxy: Flag '<key>' required." when there is none.

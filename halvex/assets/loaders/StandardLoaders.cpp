@@ -1,3 +1,8 @@
+#include "OggLoader.h"
+#include "SoundBufferLoader.h"
+#include "TextLoader.h"
+#include "WavLoader.h"
+#include "XmlLoader.h"
 #include "halvex/assets/Proxy.h"
 
 namespace Halvex {
@@ -8,6 +13,11 @@ namespace Assets {
 // a plain 2D texture before a cube map.
 void AddStandardLoaders(Proxy& proxy)
 {
+    proxy.AddLoader(new Loaders::TextLoader);
+    proxy.AddLoader(new Loaders::WavLoader);
+    proxy.AddLoader(new Loaders::SoundBufferLoader);
+    proxy.AddLoader(new Loaders::XmlLoader);
+    proxy.AddLoader(new Loaders::OggLoader);
 }
 
 } // namespace Assets

@@ -1,0 +1,43 @@
+#include "XmlLoader.h"
+
+#include "halvex/assets/Proxy.h"
+#include "halvex/utils/BuildFromTinyXml.h"
+#include "halvex/utils/UtilsException.h"
+
+#include <tinyxml.h>
+
+#include <vector>
+
+namespace Halvex {
+namespace Utils {
+namespace Assets {
+namespace Loaders {
+
+Asset* XmlLoader::Load(int type, const String& name, Proxy* proxy)
+{
+    std::vector<char> text;
+    {
+        StreamHolder stream(proxy->GetFileSystem()->Open(name));
+        const int size = stream->GetSize();
+        text.assign(size + 1, 0);
+        stream->Read(text.data(), 1, size);
+    }
+    TiXmlDocument document;
+    document.Parse(text.data());
+    if (document.Error() || !document.RootElement()) {
+        throw UtilsException(document.Error() ? document.ErrorDesc() : "Error document empty.");
+    }
+    Xml::Element* root = new Xml::Element(nullptr);
+    try {
+        Xml::BuildFromTinyXml(document.RootElement(), root);
+    } catch (...) {
+        root->Release();
+        throw;
+    }
+    return new WrapperAsset<Xml::Element*, AssetXml>(root);
+}
+
+} // namespace Loaders
+} // namespace Assets
+} // namespace Utils
+} // namespace Halvex

@@ -1,0 +1,55 @@
+#include "Timer.h"
+
+#include <chrono>
+
+namespace Halvex {
+namespace Utils {
+
+double Now()
+{
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point base = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - base).count();
+}
+
+Timer::Timer(double (*clock)()) : clock(clock), fps(0)
+{
+    Reset();
+}
+
+void Timer::Reset()
+{
+    start = clock();
+    last = 0;
+    frameCount = 0;
+    windowStart = 0;
+}
+
+double Timer::Elapsed()
+{
+    return clock() - start;
+}
+
+double Timer::Delta()
+{
+    double e = Elapsed();
+    double result = e - last;
+    last = e;
+    return result;
+}
+
+double Timer::Fps()
+{
+    double e = Elapsed();
+    if (e - windowStart > 1.0) {
+        double now = Elapsed();
+        fps = frameCount / (now - windowStart);
+        frameCount = 0;
+        windowStart = now;
+    }
+    ++frameCount;
+    return fps;
+}
+
+} // namespace Utils
+} // namespace Halvex
