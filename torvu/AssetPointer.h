@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Loader.h"
+#include "Services.h"
+#include "halvex/assets/Proxy.h"
+
+namespace Torvu {
+
+// Holds one asset of the proxy, of type number N and class A, by descriptor.
+// The proxy keeps the asset's only reference: loading another descriptor
+// drops this pointer's owner token and forgets the old asset, it never
+// releases it (the proxy does, when it goes).
+template <class A, int N> class AssetPointer {
+public:
+    AssetPointer() = default;
+    virtual ~AssetPointer() {}
+
+    A* LoadAsset(const Halvex::Utils::String& name, Halvex::Utils::Assets::Proxy* assets)
+    {
+        descriptor = name;
+        if (asset) {
+            assets->Release(asset, this);
+            asset = nullptr;
+        }
+        asset = static_cast<A*>(assets->Load(N, name, this));
+        assets->ReleaseOwner(this);
+        if (Services::Current()) {
+            StepLoader();
+        }
+        return asset;
+    }
+
+    A* GetAsset() const { return asset; }
+    const Halvex::Utils::String& GetDescriptor() const { return descriptor; }
+
+protected:
+    Halvex::Utils::String descriptor;
+    A* asset = nullptr;
+};
+
+// An asset pointer to the object a WrapperAsset<T*, N> holds.
+template <class T, class A, int N> class WrapperAssetPointer : public AssetPointer<A, N> {
+public:
+    T* Load(const Halvex::Utils::String& name, Halvex::Utils::Assets::Proxy* assets)
+    {
+        return this->LoadAsset(name, assets)->Get();
+    }
+    T* Get() const { return this->asset ? this->asset->Get() : nullptr; }
+};
+
+using XmlPointer = WrapperAssetPointer<Halvex::Utils::Xml::Element,
+                                       Halvex::Utils::Assets::WrapperAsset<Halvex::Utils::Xml::Element*, 11>, 11>;
+
+} // namespace Torvu

@@ -1,0 +1,566 @@
+// The demo script, in sections:
+//   ownership   what the script creates and frees
+//   reading     the constructor: header, defines, file names
+//   values      the value readers and bindings
+//   building    BuildTimeline, CreateElement and one builder per element
+
+#include "DemoScript.h"
+
+#include "BoolVariable.h"
+#include "FatalError.h"
+#include "FloatLinearVariable.h"
+#include "FloatSpectrumVariable.h"
+#include "FloatSplineVariable.h"
+#include "FloatVariable.h"
+#include "TimelineEx.h"
+#include "filters/Blend.h"
+#include "halvex/utils/Exception.h"
+#include "halvex/utils/UtilsException.h"
+
+namespace Torvu {
+
+using Halvex::Exception;
+using Halvex::Utils::Array;
+using Halvex::Utils::String;
+using Halvex::Utils::UtilsException;
+using Halvex::Utils::Xml::Element;
+
+namespace {
+
+Element* FirstChild(Element* e) { return static_cast<Element*>(e->GetFirstChildElement()); }
+Element* Next(Element* e) { return static_cast<Element*>(e->GetNextSiblingElement()); }
+
+const char* const componentSuffixes[4] = {".x", ".y", ".z", ".w"};
+
+} // namespace
+
+// ---------------------------------------------------------------- ownership
+
+template <class T, class... Args> T* DemoScript::Make(Args&&... args)
+{
+    T* object = new T(std::forward<Args>(args)...);
+    owned.Add(Owned{object, [](void* p) { delete static_cast<T*>(p); }});
+    return object;
+}
+
+DemoScript::~DemoScript()
+{
+    for (int i = owned.Count() - 1; i >= 0; --i) {
+        owned[i].destroy(owned[i].object);
+    }
+}
+
+// ---------------------------------------------------------------- reading
+
+DemoScript::DemoScript(const String& name, Halvex::Utils::Assets::Proxy* proxy) : proxy(proxy)
+{
+    try {
+        Load(name, proxy);
+        ReadHeader();
+    } catch (const Exception& e) {
+        FatalError(e.GetMessage(), "Error Parsing Script");
+    }
+}
+
+void DemoScript::ReadHeader()
+{
+    Element* root = Get();
+    if (root->GetName() != "demo") {
+        throw Exception("Invalid Demoscript File");
+    }
+    // Read before any define exists.
+    if (root->HasAttribute("title")) {
+        title = root->GetAttribute("title");
+    }
+    if (root->HasAttribute("aspect")) {
+        Array<String> parts;
+        root->GetAttribute("aspect").Split(':', parts);
+        aspect = parts.Count() >= 2 ? parts[0].ToFloat() / parts[1].ToFloat() : parts[0].ToFloat();
+    }
+    if (root->HasAttribute("defaultResolution")) {
+        ParseResolution(root->GetAttribute("defaultResolution"), &width, &height);
+    }
+
+    for (Element* child = FirstChild(root); child; child = Next(child)) {
+        const String tag = child->GetName();
+        if (tag == "soundtrack") {
+            if (child->HasAttribute("desc")) {
+                soundtrack = child->GetAttribute("desc");
+            }
+        } else if (tag == "nfo") {
+            if (child->HasAttribute("desc")) {
+                nfo = child->GetAttribute("desc");
+            }
+        } else if (tag == "define") {
+            if (child->HasAttribute("name") && child->HasAttribute("value")) {
+                defines[ReadName(child->GetAttribute("name"))] = child->GetAttribute("value");
+            }
+        } else if (tag == "loader") {
+            loaderElement = child;
+        } else if (tag == "mainloop") {
+            mainloopElement = child;
+        } else if (tag == "splines") {
+            if (!child->HasAttribute("desc")) {
+                throw Exception("<splines> missing desc-attribute");
+            }
+            splines = Make<SplineArray>(child->GetAttribute("desc"), proxy);
+        } else {
+            throw UtilsException(String("Invalid tag: ") + tag);
+        }
+    }
+}
+
+Variable<float>* DemoScript::GetFloatVariable(const String& name)
+{
+    Variable<float>*& v = floatVariables[name];
+    if (!v) {
+        v = Make<Variable<float>>();
+    }
+    return v;
+}
+
+Variable<bool>* DemoScript::GetBoolVariable(const String& name)
+{
+    Variable<bool>*& v = boolVariables[name];
+    if (!v) {
+        v = Make<Variable<bool>>();
+    }
+    return v;
+}
+
+// ---------------------------------------------------------------- values
+
+String DemoScript::ResolveDefine(const String& text)
+{
+    return defines.Contains(text) ? defines[text] : text;
+}
+
+String DemoScript::ReadName(const String& text)
+{
+    const String name = ResolveDefine(text);
+    const char first = name[0];
+    if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) {
+        throw Exception("name-attribute must start with a letter");
+    }
+    return name;
+}
+
+// Operands separated by + - * /, strictly left to right; a sign in the first
+// character belongs to the first operand.
+float DemoScript::EvaluateFloat(const String& text)
+{
+    if (text.Length() == 0) {
+        return 0;
+    }
+    float accumulator = 0;
+    char operation = '+';
+    int operandStart = 0;
+    for (int i = 1; i <= text.Length(); ++i) {
+        const char c = text[i];
+        if (i < text.Length() && c != '+' && c != '-' && c != '*' && c != '/') {
+            continue;
+        }
+        const float operand = ResolveDefine(text.SubString(operandStart, i - operandStart).Trim()).ToFloat();
+        switch (operation) {
+        case '+': accumulator += operand; break;
+        case '-': accumulator -= operand; break;
+        case '*': accumulator *= operand; break;
+        default: accumulator /= operand; break;
+        }
+        operation = c;
+        operandStart = i + 1;
+    }
+    return accumulator;
+}
+
+int DemoScript::EvaluateInt(const String& text) { return (int)EvaluateFloat(text); }
+
+bool DemoScript::EvaluateBool(const String& text) { return ResolveDefine(text).ToBool(); }
+
+void DemoScript::ParseResolution(const String& text, int* w, int* h)
+{
+    Array<String> parts;
+    ResolveDefine(text).Split('x', parts);
+    *w = (int)parts[0].ToFloat();
+    *h = parts.Count() >= 2 ? (int)parts[1].ToFloat() : *w;
+}
+
+void DemoScript::BindFloat(const String& text, float* slot)
+{
+    if (floatVariables.Contains(text)) {
+        floatVariables[text]->Bind(slot);
+    } else {
+        *slot = EvaluateFloat(text);
+    }
+}
+
+void DemoScript::BindBool(const String& text, bool* slot)
+{
+    if (boolVariables.Contains(text)) {
+        boolVariables[text]->Bind(slot);
+    } else {
+        *slot = EvaluateBool(text);
+    }
+}
+
+void DemoScript::BindVector(const String& text, float* slots, int n)
+{
+    if (floatVariables.Contains(text + ".x") && floatVariables.Contains(text + ".y")) {
+        for (int i = 0; i < n; ++i) {
+            GetFloatVariable(text + componentSuffixes[i])->Bind(&slots[i]);
+        }
+        return;
+    }
+    Array<String> parts;
+    text.Split(',', parts);
+    if (parts.Count() < n) {
+        throw Exception("Too few values in vector");
+    }
+    for (int i = 0; i < n; ++i) {
+        BindFloat(parts[i].Trim(), &slots[i]);
+    }
+}
+
+// ---------------------------------------------------------------- building
+
+void DemoScript::BuildTimeline()
+{
+    if (!mainloopElement) {
+        FatalError("No mainloop-element", "Demoscript Loader");
+    }
+    try {
+        if (loaderElement && loaderElement->HasAttribute("desc")) {
+            loader = Make<Loader>(loaderElement->GetAttribute("desc"), proxy);
+            ParseChildren(loaderElement, loader);
+            loader->active = true;
+        }
+        for (Element* child = FirstChild(mainloopElement); child; child = Next(child)) {
+            if (TimelineElement* element = CreateElement(child)) {
+                main.Add(element);
+            }
+        }
+    } catch (const Exception& e) {
+        FatalError(e.GetMessage(), "DemoScript Parser");
+    }
+}
+
+void DemoScript::ParseChildren(Element* e, TimelineElementArray* into)
+{
+    for (Element* child = FirstChild(e); child; child = Next(child)) {
+        if (TimelineElement* element = CreateElement(child)) {
+            into->Append(element);
+        }
+    }
+}
+
+TimelineElement* DemoScript::CreateElement(Element* e)
+{
+    StepLoader();
+    const String tag = e->GetName();
+    if (tag == "float") {
+        return CreateFloat(e, 1);
+    }
+    if (tag == "float2") {
+        return CreateFloat(e, 2);
+    }
+    if (tag == "float3") {
+        return CreateFloat(e, 3);
+    }
+    if (tag == "float4") {
+        return CreateFloat(e, 4);
+    }
+    if (tag == "bool") {
+        return CreateBool(e);
+    }
+    if (tag == "time") {
+        return CreateTime(e);
+    }
+    if (tag == "block") {
+        return CreateBlock(e);
+    }
+    if (tag == "run") {
+        return CreateRun(e);
+    }
+    if (tag == "blend") {
+        return CreateBlend(e);
+    }
+    if (tag == "spline") {
+        return CreateSpline(e, 1);
+    }
+    if (tag == "spline2") {
+        return CreateSpline(e, 2);
+    }
+    if (tag == "spline3") {
+        return CreateSpline(e, 3);
+    }
+    if (tag == "spline4") {
+        return CreateSpline(e, 4);
+    }
+    throw UtilsException(String("Unknown element: ") + tag);
+}
+
+namespace {
+
+String RequiredName(DemoScript* script, Element* e)
+{
+    if (!e->HasAttribute("name")) {
+        throw Exception("Missing name-attribute");
+    }
+    return script->ReadName(e->GetAttribute("name"));
+}
+
+} // namespace
+
+TimelineElement* DemoScript::CreateFloat(Element* e, int components)
+{
+    const String name = RequiredName(this, e);
+    if (e->HasAttribute("value")) {
+        const String value = e->GetAttribute("value");
+        Variable<float>* v[4] = {};
+        for (int i = 0; i < components; ++i) {
+            v[i] = GetFloatVariable(components == 1 ? name : name + componentSuffixes[i]);
+        }
+        switch (components) {
+        case 1: {
+            FloatVariable* f = Make<FloatVariable>(v[0]);
+            BindFloat(value, &f->value);
+            return f;
+        }
+        case 2: {
+            Float2Variable* f = Make<Float2Variable>(v[0], v[1]);
+            BindVector(value, f->values, 2);
+            return f;
+        }
+        case 3: {
+            Float3Variable* f = Make<Float3Variable>(v[0], v[1], v[2]);
+            BindVector(value, f->values, 3);
+            return f;
+        }
+        default: {
+            Float4Variable* f = Make<Float4Variable>(v[0], v[1], v[2], v[3]);
+            BindVector(value, f->values, 4);
+            return f;
+        }
+        }
+    }
+    TimelineElementArray* tracks = Make<TimelineElementArray>();
+    int k = 0;
+    for (Element* child = FirstChild(e); child && k < components; child = Next(child), ++k) {
+        tracks->Append(CreateTrack(child, components == 1 ? name : name + componentSuffixes[k]));
+    }
+    if (k < components) {
+        throw UtilsException(String("Invalid number of child-elements. Must be ") + String((int32_t)components));
+    }
+    return tracks;
+}
+
+TimelineElement* DemoScript::CreateTrack(Element* track, const String& variableName)
+{
+    const String tag = track->GetName();
+    Variable<float>* variable = GetFloatVariable(variableName);
+    // An absent attribute keeps the element's default.
+    auto bind = [&](const char* attribute, float* slot) {
+        if (track->HasAttribute(attribute)) {
+            BindFloat(track->GetAttribute(attribute), slot);
+        }
+    };
+    if (tag == "const") {
+        FloatVariable* f = Make<FloatVariable>(variable);
+        bind("value", &f->value);
+        return f;
+    }
+    if (tag == "linear") {
+        FloatLinearVariable* f = Make<FloatLinearVariable>(variable);
+        bind("scale", &f->scale);
+        bind("bias", &f->bias);
+        return f;
+    }
+    if (tag == "sinus") {
+        FloatSinusVariable* f = Make<FloatSinusVariable>(variable);
+        bind("amp", &f->amp);
+        bind("ampOffset", &f->ampOffset);
+        bind("freq", &f->freq);
+        bind("freqOffset", &f->freqOffset);
+        return f;
+    }
+    if (tag == "spectrum") {
+        FloatSpectrumVariable* f = Make<FloatSpectrumVariable>(variable);
+        if (track->HasAttribute("index")) {
+            f->index = EvaluateInt(track->GetAttribute("index"));
+        }
+        bind("scale", &f->scale);
+        bind("bias", &f->bias);
+        bind("threshold", &f->threshold);
+        return f;
+    }
+    if (tag == "spline") {
+        FloatSplineVariable* f = Make<FloatSplineVariable>(SplineAt(track), variable);
+        if (track->HasAttribute("component")) {
+            f->component = EvaluateInt(track->GetAttribute("component"));
+        }
+        if (track->HasAttribute("loop")) {
+            BindBool(track->GetAttribute("loop"), &f->loop);
+        }
+        return f;
+    }
+    throw UtilsException(String("Invalid <float> Element: ") + tag);
+}
+
+TimelineElement* DemoScript::CreateBool(Element* e)
+{
+    Variable<bool>* variable = GetBoolVariable(RequiredName(this, e));
+    if (e->HasAttribute("value")) {
+        BoolVariable* b = Make<BoolVariable>(variable);
+        b->value = EvaluateBool(e->GetAttribute("value"));
+        return b;
+    }
+    Element* child = FirstChild(e);
+    if (!child) {
+        return nullptr;
+    }
+    if (child->GetName() == "trigger") {
+        BoolTriggerVariable* t = Make<BoolTriggerVariable>(variable);
+        if (child->HasAttribute("time")) {
+            BindFloat(child->GetAttribute("time"), &t->time);
+        }
+        return t;
+    }
+    if (child->GetName() == "switch") {
+        BoolSwitchVariable* s = Make<BoolSwitchVariable>(variable);
+        if (child->HasAttribute("value")) {
+            BindBool(child->GetAttribute("value"), &s->value);
+        }
+        if (child->HasAttribute("time")) {
+            BindFloat(child->GetAttribute("time"), &s->time);
+        }
+        return s;
+    }
+    throw UtilsException(String("Invalid <bool> Element: ") + child->GetName());
+}
+
+TimelineElement* DemoScript::CreateTime(Element* e)
+{
+    Timeline* timeline;
+    if (e->HasAttribute("factor") || e->HasAttribute("offset")) {
+        TimelineEx* ex = Make<TimelineEx>();
+        if (e->HasAttribute("factor")) {
+            BindFloat(e->GetAttribute("factor"), &ex->factor);
+        }
+        if (e->HasAttribute("offset")) {
+            BindFloat(e->GetAttribute("offset"), &ex->offset);
+        }
+        timeline = ex;
+    } else {
+        timeline = Make<Timeline>();
+    }
+    if (e->HasAttribute("from")) {
+        BindFloat(e->GetAttribute("from"), &timeline->from);
+    }
+    if (e->HasAttribute("to")) {
+        BindFloat(e->GetAttribute("to"), &timeline->to);
+    }
+    ParseChildren(e, timeline);
+    return timeline;
+}
+
+TimelineElement* DemoScript::CreateBlock(Element* e)
+{
+    const String name = RequiredName(this, e);
+    TimelineElementArray* block = Make<TimelineElementArray>();
+    ParseChildren(e, block);
+    blocks[name] = block;
+    return nullptr;
+}
+
+TimelineElement* DemoScript::CreateRun(Element* e)
+{
+    if (!e->HasAttribute("block")) {
+        throw Exception("Missing block-attribute");
+    }
+    const String name = ReadName(e->GetAttribute("block"));
+    if (!blocks.Contains(name)) {
+        throw Exception("Invalid block-name");
+    }
+    return blocks[name];
+}
+
+// Without a mode, a blend element blends as "replace" does.
+TimelineElement* DemoScript::CreateBlend(Element* e)
+{
+    const String mode = e->HasAttribute("mode") ? e->GetAttribute("mode") : String("replace");
+    int source, destination;
+    if (mode == "add") {
+        source = Halvex::Graphics::BlendOperandSourceAlpha;
+        destination = Halvex::Graphics::BlendOperandOne;
+    } else if (mode == "replace") {
+        source = Halvex::Graphics::BlendOperandSourceAlpha;
+        destination = Halvex::Graphics::BlendOperandOneMinusSourceAlpha;
+    } else if (mode == "multiply") {
+        source = Halvex::Graphics::BlendOperandDestinationColor;
+        destination = Halvex::Graphics::BlendOperandZero;
+    } else if (mode == "subtract") {
+        source = Halvex::Graphics::BlendOperandOneMinusDestinationColor;
+        destination = Halvex::Graphics::BlendOperandOneMinusSourceColor;
+    } else {
+        throw UtilsException(String("Not a blend mode: ") + mode);
+    }
+    Filters::Blend* blend = Make<Filters::Blend>(source, destination);
+    ParseChildren(e, blend);
+    return blend;
+}
+
+Spline4* DemoScript::SplineAt(Element* e)
+{
+    if (!e->HasAttribute("index")) {
+        throw Exception("Missing index-attribute");
+    }
+    const int index = EvaluateInt(e->GetAttribute("index"));
+    if (!splines || index < 0 || index >= splines->Count()) {
+        throw Exception("Index out of bounds");
+    }
+    return (*splines)[index];
+}
+
+TimelineElement* DemoScript::CreateSpline(Element* e, int components)
+{
+    if (!e->HasAttribute("index")) {
+        throw Exception("Missing index-attribute");
+    }
+    const String name = RequiredName(this, e);
+    Spline4* spline = SplineAt(e);
+    if (components == 1) {
+        FloatSplineVariable* f = Make<FloatSplineVariable>(spline, GetFloatVariable(name));
+        if (e->HasAttribute("component")) {
+            f->component = EvaluateInt(e->GetAttribute("component"));
+        }
+        if (e->HasAttribute("loop")) {
+            BindBool(e->GetAttribute("loop"), &f->loop);
+        }
+        return f;
+    }
+    Variable<float>* variables[4];
+    for (int i = 0; i < components; ++i) {
+        variables[i] = GetFloatVariable(name + componentSuffixes[i]);
+    }
+    TimelineElement* element;
+    bool* loop;
+    if (components == 2) {
+        auto* f = Make<Float2SplineVariable>(spline, variables);
+        element = f;
+        loop = &f->loop;
+    } else if (components == 3) {
+        auto* f = Make<Float3SplineVariable>(spline, variables);
+        element = f;
+        loop = &f->loop;
+    } else {
+        auto* f = Make<Float4SplineVariable>(spline, variables);
+        element = f;
+        loop = &f->loop;
+    }
+    if (e->HasAttribute("loop")) {
+        BindBool(e->GetAttribute("loop"), loop);
+    }
+    return element;
+}
+
+} // namespace Torvu

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "AssetPointer.h"
+#include "Loader.h"
+#include "SplineArray.h"
+#include "TimelineElementArray.h"
+#include "Variable.h"
+#include "halvex/utils/Map.h"
+
+namespace Torvu {
+
+// The show's script, "demo.xml": its header, defines and file names, read when
+// the application starts, and the loading screen and main timeline, built by
+// BuildTimeline once the graphics objects exist. Lives for the process; it
+// owns every element, variable and spline table it creates.
+class DemoScript : public XmlPointer {
+public:
+    // Reads the header and the root's children. Errors end the program with the
+    // caption "Error Parsing Script".
+    DemoScript(const Halvex::Utils::String& name, Halvex::Utils::Assets::Proxy* proxy);
+    ~DemoScript() override;
+    DemoScript(const DemoScript&) = delete;
+    DemoScript& operator=(const DemoScript&) = delete;
+
+    // Builds the loading screen and the main timeline. Errors end the program
+    // with the caption "DemoScript Parser" ("Demoscript Loader" without a mainloop).
+    void BuildTimeline();
+
+    // Builds one timeline element; null for elements that insert nothing (blocks).
+    TimelineElement* CreateElement(Halvex::Utils::Xml::Element* e);
+    void ParseChildren(Halvex::Utils::Xml::Element* e, TimelineElementArray* into);
+
+    Variable<float>* GetFloatVariable(const Halvex::Utils::String& name);
+    Variable<bool>* GetBoolVariable(const Halvex::Utils::String& name);
+
+    // The value readers.
+    Halvex::Utils::String ResolveDefine(const Halvex::Utils::String& text);
+    Halvex::Utils::String ReadName(const Halvex::Utils::String& text);
+    float EvaluateFloat(const Halvex::Utils::String& text);
+    int EvaluateInt(const Halvex::Utils::String& text);
+    bool EvaluateBool(const Halvex::Utils::String& text);
+    void ParseResolution(const Halvex::Utils::String& text, int* width, int* height);
+    void BindFloat(const Halvex::Utils::String& text, float* slot);
+    void BindBool(const Halvex::Utils::String& text, bool* slot);
+    void BindVector(const Halvex::Utils::String& text, float* slots, int n);
+
+    const Halvex::Utils::String& GetTitle() const { return title; }
+    float GetAspect() const { return aspect; }
+    const Halvex::Utils::String& GetNfo() const { return nfo; }
+    const Halvex::Utils::String& GetSoundtrack() const { return soundtrack; }
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    Loader* GetLoader() const { return loader; }
+    SplineArray* GetSplines() const { return splines; }
+    const Halvex::Utils::Array<TimelineElement*>& GetMain() const { return main; }
+
+private:
+    struct Owned {
+        void* object;
+        void (*destroy)(void*);
+        bool operator==(const Owned& o) const { return object == o.object; }
+    };
+    // Creates an object the script owns until it goes.
+    template <class T, class... Args> T* Make(Args&&... args);
+
+    void ReadHeader();
+    TimelineElement* CreateFloat(Halvex::Utils::Xml::Element* e, int components);
+    TimelineElement* CreateTrack(Halvex::Utils::Xml::Element* track, const Halvex::Utils::String& variable);
+    TimelineElement* CreateBool(Halvex::Utils::Xml::Element* e);
+    TimelineElement* CreateTime(Halvex::Utils::Xml::Element* e);
+    TimelineElement* CreateBlock(Halvex::Utils::Xml::Element* e);
+    TimelineElement* CreateRun(Halvex::Utils::Xml::Element* e);
+    TimelineElement* CreateBlend(Halvex::Utils::Xml::Element* e);
+    TimelineElement* CreateSpline(Halvex::Utils::Xml::Element* e, int components);
+    Spline4* SplineAt(Halvex::Utils::Xml::Element* e);
+
+    Halvex::Utils::Assets::Proxy* proxy;
+    Halvex::Utils::Array<TimelineElement*> main;
+    Halvex::Utils::Xml::Element* loaderElement = nullptr;
+    Halvex::Utils::Xml::Element* mainloopElement = nullptr;
+    Halvex::Utils::String title = "Kestrova Demo Engine 3.0";
+    float aspect = 1.6f;
+    Halvex::Utils::String nfo = "file_id.diz";
+    Halvex::Utils::String soundtrack = "soundtrack.ogg";
+    int width = 800;
+    int height = 600;
+    Loader* loader = nullptr;
+    SplineArray* splines = nullptr;
+    Halvex::Utils::Map<Halvex::Utils::String, Halvex::Utils::String> defines;
+    Halvex::Utils::Map<Halvex::Utils::String, Variable<float>*> floatVariables;
+    Halvex::Utils::Map<Halvex::Utils::String, Variable<bool>*> boolVariables;
+    Halvex::Utils::Map<Halvex::Utils::String, TimelineElement*> blocks;
+    Halvex::Utils::Array<Owned> owned;
+};
+
+} // namespace Torvu

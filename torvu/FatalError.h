@@ -1,0 +1,16 @@
+#pragma once
+
+#include "halvex/utils/String.h"
+
+namespace Torvu {
+
+// Reports an error the show cannot go on from, with a caption naming the
+// phase, and ends the process with exit code 1. The application installs
+// the handler that shows a message box; until then it goes to standard error.
+[[noreturn]] void FatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption);
+
+// A handler must not return (it ends the process or throws).
+using FatalErrorHandler = void (*)(const Halvex::Utils::String& message, const Halvex::Utils::String& caption);
+FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler);
+
+} // namespace Torvu
