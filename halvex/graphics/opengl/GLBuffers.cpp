@@ -1,0 +1,63 @@
+#include "GLBuffers.h"
+
+#include "GLDevice.h"
+#include "GLFunctions.h"
+#include "GLTranslations.h"
+#include "halvex/utils/Exception.h"
+
+#include <cstdio>
+
+namespace Halvex {
+namespace Graphics {
+
+GLBufferStore::GLBufferStore(GLDevice* device, GLenum target, BufferMode mode, int size)
+    : device(device), target(target), usage(TranslateBufferMode(mode)), size(size)
+{
+    device->MakeCurrent();
+    gl.GenBuffers(1, &name);
+    gl.BindBuffer(target, name);
+    gl.BufferData(target, size, nullptr, usage);
+}
+
+GLBufferStore::~GLBufferStore()
+{
+    if (locked) {
+        // A destructor cannot throw; the buffer stays mapped and is not deleted.
+        std::fprintf(stderr, "Can not delete buffer while locked\n");
+        return;
+    }
+    device->MakeCurrent();
+    gl.DeleteBuffers(1, &name);
+}
+
+void GLBufferStore::SetData(const void* data, int offset, int count)
+{
+    gl.BindBuffer(target, name);
+    if (offset == 0) {
+        gl.BufferData(target, count ? count : size, data, usage);
+    } else {
+        gl.BufferSubData(target, offset, count ? count : size, data);
+    }
+}
+
+void* GLBufferStore::Lock(LockMode mode, int offset)
+{
+    if (locked) {
+        throw Exception("Buffer allready locked", ErrorInvalidState);
+    }
+    const GLenum access = TranslateLockMode(mode);
+    gl.BindBuffer(target, name);
+    char* mapped = static_cast<char*>(gl.MapBuffer(target, access));
+    locked = true;
+    return mapped + offset;
+}
+
+void GLBufferStore::Unlock()
+{
+    gl.BindBuffer(target, name);
+    gl.UnmapBuffer(target);
+    locked = false;
+}
+
+} // namespace Graphics
+} // namespace Halvex

@@ -1,0 +1,36 @@
+#include "GLFunctions.h"
+
+namespace Halvex {
+namespace Graphics {
+
+GLFunctions gl;
+
+namespace {
+
+bool allLoaded = true;
+
+} // namespace
+
+bool LoadGLFunctions(void* (*resolve)(const char* name))
+{
+#define HALVEX_GL_LOAD(type, name, member)                   \
+    gl.member = reinterpret_cast<type>(resolve(#name));     \
+    if (!gl.member) {                                       \
+        allLoaded = false;                                  \
+    }
+    HALVEX_GL_FUNCTIONS(HALVEX_GL_LOAD)
+#undef HALVEX_GL_LOAD
+    return allLoaded;
+}
+
+int GLFunctionCount()
+{
+    int count = 0;
+#define HALVEX_GL_COUNT(type, name, member) ++count;
+    HALVEX_GL_FUNCTIONS(HALVEX_GL_COUNT)
+#undef HALVEX_GL_COUNT
+    return count;
+}
+
+} // namespace Graphics
+} // namespace Halvex

@@ -1,0 +1,125 @@
+#include "SDLGLDevice.h"
+
+#include "GLFunctions.h"
+#include "halvex/platform/SDLWindow.h"
+#include "halvex/utils/Exception.h"
+#include "halvex/utils/UtilsException.h"
+
+#include <SDL.h>
+
+namespace Halvex {
+namespace Graphics {
+
+namespace {
+
+// The device whose context is current.
+SDLGLDevice* currentDevice = nullptr;
+
+void* Resolve(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+void DepthBits(DepthStencilFormat format, int* depth, int* stencil)
+{
+    switch (format) {
+    case DepthStencilFormatD16: *depth = 16; *stencil = 0; return;
+    case DepthStencilFormatD24S8: *depth = 24; *stencil = 8; return;
+    case DepthStencilFormatD32F:
+    case DepthStencilFormatReserved: throw Exception("Depth buffer format not supported", ErrorUnsupported);
+    }
+    throw Exception("DepthStencilFromat not recognized", ErrorEnumOutOfRange);
+}
+
+// The context is made before the device object exists, so a failure cannot leak it.
+void* MakeContext(Window* window, DepthStencilFormat format, int multisampleCount)
+{
+    int depth, stencil;
+    DepthBits(format, &depth, &stencil);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisampleCount > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisampleCount > 1 ? multisampleCount : 0);
+    SDL_GLContext context = SDL_GL_CreateContext(static_cast<SDL_Window*>(window->GetHandle()));
+    if (!context) {
+        throw Utils::UtilsException(Utils::String("Unable to create the OpenGL context: ") + SDL_GetError(),
+                                    ErrorDeviceCreation);
+    }
+    if (!LoadGLFunctions(Resolve)) {
+        SDL_GL_DeleteContext(context);
+        throw Exception("Backend error: All OpenGL extensions could not be loaded. The display drivers may be outdated "
+                        "or the display adapter is not Halvex-capable.",
+                        ErrorUnsupported);
+    }
+    return context;
+}
+
+} // namespace
+
+SDLGLDevice::SDLGLDevice(Window* window, DepthStencilFormat depthFormat, int multisampleCount, int options,
+                         ShadingContextFactory makeShadingContext)
+    : GLDevice(window->GetWidth(), window->GetHeight(), nullptr), window(window),
+      context(MakeContext(window, depthFormat, multisampleCount))
+{
+    currentDevice = this;
+    try {
+        shadingContext = Checked(makeShadingContext(this));
+        Initialise();
+    } catch (...) {
+        delete shadingContext;
+        shadingContext = nullptr;
+        ReleaseResources();
+        SDL_GL_DeleteContext(context);
+        currentDevice = nullptr;
+        throw;
+    }
+    SDL_Window* sdlWindow = static_cast<SDL_Window*>(window->GetHandle());
+    if (options & DeviceOptionFullscreen) {
+        SDL_DisplayMode mode;
+        if (SDL_GetWindowDisplayMode(sdlWindow, &mode) == 0) {
+            mode.w = window->GetWidth();
+            mode.h = window->GetHeight();
+            SDL_SetWindowDisplayMode(sdlWindow, &mode);
+        }
+        SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN);
+    }
+    // The viewer's vertical sync choice; a driver that cannot change it keeps its own.
+    SDL_GL_SetSwapInterval((options & DeviceOptionVerticalSync) ? 1 : 0);
+}
+
+GLShadingContext* SDLGLDevice::Checked(GLShadingContext* context)
+{
+    if (!context) {
+        throw Exception("No shading context for the OpenGL device", ErrorDeviceCreation);
+    }
+    return context;
+}
+
+SDLGLDevice::~SDLGLDevice()
+{
+    ReleaseResources();
+    delete shadingContext;
+    SDL_GL_DeleteContext(context);
+    if (currentDevice == this) {
+        currentDevice = nullptr;
+    }
+}
+
+void SDLGLDevice::MakeCurrent()
+{
+    if (currentDevice != this) {
+        SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->GetHandle()), context);
+        currentDevice = this;
+    }
+}
+
+bool SDLGLDevice::Present()
+{
+    PumpWindowMessages();
+    if (ConsumeCloseRequest(window)) {
+        return false;
+    }
+    MakeCurrent();
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(window->GetHandle()));
+    return true;
+}
+
+} // namespace Graphics
+} // namespace Halvex
