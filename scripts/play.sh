@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds the show and its data archive, and runs what
-# exists so far of the show from the build folder.
+# Sets the machine up, builds the show and its data archive, and plays it:
+# the launcher first, then the show in its window until the music ends or
+# Escape is pressed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,5 +10,4 @@ cmake -S . -B build -G Ninja
 cmake --build build
 
 cd build
-echo "The show's frame loop is not built yet; the data archive holds:"
-./tools/tv3/tv3 list baseparvo.tv3
+exec ./parvo

@@ -75,7 +75,8 @@ public:
     // The newest flag with this key; throws "Proxy: Flag '<key>' required." when there is none.
     String GetFlag(const String& key);
 
-    // Owner bookkeeping; see the class comment.
+    // Owner bookkeeping; see the class comment. (Release() is still the proxy's own.)
+    using Object::Release;
     void Release(Asset* asset, void* owner);
     void ReleaseOwner(void* owner);
 

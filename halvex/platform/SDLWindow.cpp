@@ -199,6 +199,16 @@ void SDLWindow::SetPosition(int x, int y)
     SDL_SetWindowPosition(window, x, y);
 }
 
+void SDLWindow::SetIcon(int iconWidth, int iconHeight, const unsigned char* rgba)
+{
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(rgba), iconWidth, iconHeight, 32,
+                                                           iconWidth * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
 void SDLWindow::SetTitle(const Utils::String& text)
 {
     SDL_SetWindowTitle(window, text.CStr());

@@ -24,6 +24,8 @@ public:
     int GetHeight() override { return height; }
 
     unsigned GetId() const { return id; }
+    // rgba: width * height pixels of four bytes, red first.
+    void SetIcon(int iconWidth, int iconHeight, const unsigned char* rgba);
 
 private:
     int width;

@@ -1,0 +1,36 @@
+// The program entry: opens the data archive, makes the application object and
+// plays the show.
+
+#include "halvex/platform/ErrorBox.h"
+#include "halvex/utils/Exception.h"
+#include "torvu/Demo.h"
+#include "torvu/FatalError.h"
+#include "torvu/RarArchive.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A message box, or standard error where no display can show one; then exit code 1.
+void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
+{
+    if (!Halvex::ShowErrorBox(caption.CStr(), message.CStr())) {
+        std::fprintf(stderr, "%s: %s\n", caption.CStr(), message.CStr());
+    }
+    std::exit(1);
+}
+
+} // namespace
+
+int main()
+{
+    Torvu::SetFatalErrorHandler(ReportFatalError);
+    try {
+        Torvu::RarArchive* archive = new Torvu::RarArchive("baseparvo.tv3", PARVO_ARCHIVE_PASSWORD);
+        Torvu::Demo demo("demo.xml", archive);
+        return demo.Run();
+    } catch (const Halvex::Exception& e) {
+        Torvu::FatalError(e.GetMessage(), "Unhandled Exception");
+    }
+}

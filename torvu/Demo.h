@@ -1,0 +1,122 @@
+#pragma once
+
+#include "DemoScript.h"
+#include "InputSnapshot.h"
+#include "Services.h"
+#include "SoundSystem.h"
+#include "Soundtrack.h"
+#include "gui/LauncherGtk.h"
+#include "halvex/utils/State.h"
+#include "halvex/utils/Timer.h"
+#include "halvex/utils/Transform.h"
+#include "halvex/utils/Vector2t.h"
+
+namespace Torvu {
+
+// Where the frames of a run go and how they are timed. The show plays the
+// music, takes each frame's time from it and presents to the window; an
+// offline capture sets every frame's time itself and reads the frame back.
+class DemoHost {
+public:
+    virtual ~DemoHost() {}
+    // The viewer's choices and the application window.
+    virtual Launcher* CreateLauncher(const LauncherRequest& request);
+    // Called before the sound library starts.
+    virtual void BeforeSound() {}
+    virtual void StartMusic(Soundtrack& soundtrack, bool muted);
+    // The time the next frame shows.
+    virtual float FrameTime(Soundtrack& soundtrack) { return soundtrack.GetTime(); }
+    // Called when a frame is drawn, before it is presented; false ends the run.
+    virtual bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) { return true; }
+};
+
+// The application: one per process, registered when made. Loads the script,
+// runs the launcher, makes the device and the shared rendering objects, starts
+// the sound, builds the timeline while drawing the loading screen, and plays
+// one frame per loop at the music's position until the music ends, the viewer
+// presses Escape or closes the window.
+class Demo {
+public:
+    // A second Demo ends the program ("Only one instance of Demo allowed!").
+    Demo(const Halvex::Utils::String& scriptName, Halvex::Utils::FileSystem* fileSystem, DemoHost* host = nullptr);
+    ~Demo();
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+
+    int Run();
+
+    // Services for timeline elements and effects.
+    static Demo* Get() { return instance; }
+    static float GetTime();
+    static float GetFrameDelta();
+    static float GetFps();
+    static float GetLength();
+    static float GetSpectrumBand(int index);
+    static float GetAspect();
+    static Halvex::Utils::String GetTitle();
+    static Halvex::Utils::String GetNfo();
+    static Halvex::Utils::String GetSoundtrackName();
+    static Halvex::Utils::Vector2t<int> GetWindowViewportSize();
+    static Halvex::Utils::Vector2t<int> GetScriptViewportSize();
+    static void BindVariable(const Halvex::Utils::String& name, float* slot);
+    static void BindVariable3(float* slots, const Halvex::Utils::String& name);
+
+    // The process-wide objects.
+    static Halvex::Graphics::Device* GetDevice();
+    static Halvex::Utils::Assets::Proxy* GetProxy();
+    static Halvex::Utils::Transform* GetTransform();
+    static Halvex::Utils::State* GetState();
+    static InputSnapshot* GetInput();
+    static Halvex::Utils::FileSystem* GetFileSystem();
+
+    DemoScript* GetScript() const { return script; }
+    bool IsLoading() const { return loading; }
+    bool IsRunning() const { return running; }
+
+private:
+    // The Services the engine's elements reach, answered by this Demo.
+    class ElementServices : public Services {
+    public:
+        explicit ElementServices(Demo* demo) : demo(demo) {}
+        Halvex::Graphics::Device* GetDevice() override;
+        Halvex::Utils::State* GetState() override;
+        Loader* GetLoader() override;
+        bool IsLoading() override { return demo->loading; }
+        bool IsRunning() override { return demo->running; }
+        float GetSpectrumBand(int index) override { return Demo::GetSpectrumBand(index); }
+
+    private:
+        Demo* demo;
+    };
+
+    void ComputeViewports();
+    void FrameLoop();
+
+    static Demo* instance;
+
+    DemoHost defaultHost;
+    DemoHost* host;
+    ElementServices services;
+    Halvex::Utils::FileSystem* fileSystem;
+    Halvex::Utils::Assets::Proxy* proxy = nullptr;
+    Halvex::Utils::Timer* timer = nullptr;
+    Launcher* launcher = nullptr;
+    DemoScript* script = nullptr;
+    int windowViewport[4] = {};
+    int scriptViewport[4] = {};
+    SoundSystem* soundSystem = nullptr;
+    Soundtrack* soundtrack = nullptr;
+    float length = 0;
+    float frameDelta = 0;
+    float time = 0;
+    float framesPerSecond = 0;
+    bool loading = false;
+    bool running = false;
+
+    Halvex::Graphics::Device* device = nullptr;
+    Halvex::Utils::Transform* transform = nullptr;
+    Halvex::Utils::State* state = nullptr;
+    InputSnapshot* input = nullptr;
+};
+
+} // namespace Torvu

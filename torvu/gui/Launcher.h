@@ -1,0 +1,25 @@
+#pragma once
+
+#include "halvex/platform/Window.h"
+#include "halvex/utils/Vector2t.h"
+
+namespace Torvu {
+
+// The viewer's choices, read by the application to make the device and the
+// viewports. The window it made is the application window.
+class Launcher {
+public:
+    virtual ~Launcher() {}
+    virtual Halvex::Window* GetWindow() = 0;
+    virtual float GetAspect() = 0;
+    virtual bool IsMuted() = 0;
+    // Device option bits: 1 fullscreen, 2 vertical sync.
+    virtual int GetOptions() = 0;
+    // 0, 2, 4, 6 or 8.
+    virtual int GetMultisampleCount() = 0;
+    virtual Halvex::Utils::Vector2t<int> GetResolution() = 0;
+    // 1 Direct3D 9, 2 OpenGL.
+    virtual int GetBackend() = 0;
+};
+
+} // namespace Torvu

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Launcher.h"
+#include "halvex/utils/FileSystem.h"
+#include "halvex/utils/String.h"
+
+namespace Torvu {
+
+// What the launcher needs from the show: its title and file names, and the
+// archive the soundtrack is saved from.
+struct LauncherRequest {
+    Halvex::Utils::String title;
+    Halvex::Utils::String nfo;
+    Halvex::Utils::String soundtrack;
+    Halvex::Utils::FileSystem* files = nullptr;
+};
+
+// The launcher dialog in GTK. It returns only after the viewer confirmed, with
+// the application window made; cancelling or closing it ends the process
+// with exit code 0. Throws when no display can be reached.
+Launcher* ShowLauncherDialog(const LauncherRequest& request);
+
+} // namespace Torvu
