@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds the show and its data archive, and plays it:
 # the launcher first, then the show in its window until the music ends or
-# Escape is pressed.
+# Escape is pressed. Without a display it renders the show to a video instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,4 +10,9 @@ cmake -S . -B build -G Ninja
 cmake --build build
 
 cd build
-exec ./parvo
+if [ -n "${DISPLAY:-}" ]; then
+  exec ./parvo
+fi
+echo "No display here: rendering the show to a video instead."
+xvfb-run -a -s "-screen 0 1920x1080x24" ./parvo-capture --size 1280x720 --fps 30 --output parvo.mp4
+echo "The show is in $(pwd)/parvo.mp4"

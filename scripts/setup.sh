@@ -15,7 +15,7 @@ packages=(
   # non-free: the Cg runtime and the RAR library (and unrar to cross-check our archives)
   nvidia-cg-dev libcg libcggl libunrar-dev unrar
   # content and capture
-  fonts-crosextra-carlito ffmpeg sox
+  fonts-crosextra-carlito ffmpeg sox imagemagick
 )
 
 sudo_cmd=()

@@ -16,6 +16,7 @@
 #include "halvex/utils/Exception.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace Halvex {
@@ -553,6 +554,22 @@ RenderTargetStatus GLDevice::GetRenderTargetStatus()
         return RenderTargetStatusComplete;
     }
     return status == GL_FRAMEBUFFER_UNSUPPORTED_EXT ? RenderTargetStatusUnsupported : RenderTargetStatusIncomplete;
+}
+
+void GLDevice::ReadBackBuffer(int width, int height, unsigned char* rgba)
+{
+    MakeCurrent();
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, currentFramebuffer);
+    // OpenGL's rows start at the bottom.
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height / 2; ++y) {
+        unsigned char* top = rgba + size_t(y) * row;
+        std::swap_ranges(top, top + row, rgba + size_t(height - 1 - y) * row);
+    }
 }
 
 void GLDevice::AfterCopy()

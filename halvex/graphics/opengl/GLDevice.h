@@ -50,6 +50,10 @@ public:
 
     GLShadingContext* GetShadingContext() const { return shadingContext; }
 
+    // Reads the back buffer of the frame drawn so far (before Present) as
+    // width * height RGBA pixels, top row first.
+    void ReadBackBuffer(int width, int height, unsigned char* rgba);
+
     // For surfaces: the framebuffers Copy blits between, and what follows a copy.
     GLuint GetCopyReadFramebuffer() const { return framebuffers[1]; }
     GLuint GetCopyDrawFramebuffer() const { return framebuffers[2]; }

@@ -1,0 +1,367 @@
+// parvo-capture: renders the show to video or to PNG frames, offline and
+// deterministically: frame i shows the time start + i / fps, whatever the
+// machine's speed, and the spectrum comes from the music at that time.
+//
+//   parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]
+//                 [--format mp4|png] [--output PATH]
+//
+// mp4 streams the frames into ffmpeg with the soundtrack muxed in; png
+// writes PATH/frame_000000.png and on. It runs the show's own startup,
+// script and frame loop, with these options in place of the launcher.
+
+#include "halvex/graphics/opengl/GLDevice.h"
+#include "halvex/platform/ErrorBox.h"
+#include "halvex/platform/SDLWindow.h"
+#include "halvex/sound/Sound.h"
+#include "halvex/utils/Exception.h"
+#include "torvu/Demo.h"
+#include "torvu/FatalError.h"
+#include "torvu/RarArchive.h"
+
+#include <png.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Options {
+    int width = 1280;
+    int height = 720;
+    double fps = 30;
+    double start = 0;
+    double end = -1;  // the music's end
+    std::string format = "mp4";
+    std::string output = "parvo.mp4";
+};
+
+[[noreturn]] void Usage(const char* problem)
+{
+    std::fprintf(stderr,
+                 "parvo-capture: %s\n"
+                 "usage: parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]\n"
+                 "                     [--format mp4|png] [--output PATH]\n",
+                 problem);
+    std::exit(2);
+}
+
+double Number(const char* text, const char* option)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end || !std::isfinite(value) || value < 0) {
+        Usage((std::string("not a number for ") + option + ": " + text).c_str());
+    }
+    return value;
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    bool outputGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            Usage(("missing value for " + option).c_str());
+        }
+        const char* value = argv[++i];
+        if (option == "--size") {
+            if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16 ||
+                o.width > 7680 || o.height > 4320) {
+                Usage("the size is WxH, from 16x16 to 7680x4320");
+            }
+        } else if (option == "--fps") {
+            o.fps = Number(value, "--fps");
+            if (o.fps < 1 || o.fps > 240) {
+                Usage("the frame rate lies between 1 and 240");
+            }
+        } else if (option == "--start") {
+            o.start = Number(value, "--start");
+        } else if (option == "--end") {
+            o.end = Number(value, "--end");
+        } else if (option == "--format") {
+            o.format = value;
+            if (o.format != "mp4" && o.format != "png") {
+                Usage("the format is mp4 or png");
+            }
+        } else if (option == "--output") {
+            o.output = value;
+            outputGiven = true;
+        } else {
+            Usage(("unknown option " + option).c_str());
+        }
+    }
+    if (!outputGiven && o.format == "png") {
+        o.output = "frames";
+    }
+    if (o.end >= 0 && o.end <= o.start) {
+        Usage("the end comes after the start");
+    }
+    return o;
+}
+
+// Where frames go.
+class FrameSink {
+public:
+    virtual ~FrameSink() {}
+    virtual void Write(const unsigned char* rgba, int width, int height, long index) = 0;
+    virtual void Finish() {}
+};
+
+class PngSink : public FrameSink {
+public:
+    explicit PngSink(const std::string& folder) : folder(folder)
+    {
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+            throw std::runtime_error("cannot make the folder " + folder);
+        }
+    }
+
+    void Write(const unsigned char* rgba, int width, int height, long index) override
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06ld.png", index);
+        const std::string path = folder + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) {
+            throw std::runtime_error("cannot write " + path);
+        }
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info || setjmp(png_jmpbuf(png))) {
+            png_destroy_write_struct(&png, &info);
+            std::fclose(file);
+            throw std::runtime_error("cannot encode " + path);
+        }
+        png_init_io(png, file);
+        // Alpha is dropped: a frame is what the screen shows.
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+        for (int y = 0; y < height; ++y) {
+            png_write_row(png, const_cast<unsigned char*>(rgba + size_t(y) * width * 4));
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        if (std::fclose(file) != 0) {
+            throw std::runtime_error("cannot write " + path);
+        }
+    }
+
+private:
+    std::string folder;
+};
+
+// Raw frames into ffmpeg's standard input; the soundtrack from a file beside them.
+class VideoSink : public FrameSink {
+public:
+    VideoSink(const Options& o, const char* soundtrack, int soundtrackSize) : output(o.output)
+    {
+        char pattern[] = "/tmp/parvo-capture-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0) {
+            throw std::runtime_error("cannot make a temporary file for the soundtrack");
+        }
+        audioPath = pattern;
+        const bool written = write(fd, soundtrack, soundtrackSize) == soundtrackSize;
+        close(fd);
+        if (!written) {
+            throw std::runtime_error("cannot write the soundtrack for ffmpeg");
+        }
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            throw std::runtime_error("cannot make a pipe to ffmpeg");
+        }
+        char size[32], rate[32], start[32];
+        std::snprintf(size, sizeof size, "%dx%d", o.width, o.height);
+        std::snprintf(rate, sizeof rate, "%g", o.fps);
+        std::snprintf(start, sizeof start, "%.6f", o.start);
+        // An argument vector, no shell: the output path is only ever a path.
+        std::vector<std::string> args = {"ffmpeg",  "-hide_banner", "-loglevel", "error", "-y",
+                                         "-f",      "rawvideo",     "-pix_fmt",  "rgba",  "-s",
+                                         size,      "-r",           rate,        "-i",    "pipe:0",
+                                         "-ss",     start,          "-i",        audioPath,
+                                         "-map",    "0:v",          "-map",      "1:a",   "-c:v",
+                                         "libx264", "-preset",      "medium",    "-crf",  "18",
+                                         "-pix_fmt", "yuv420p",     "-c:a",      "aac",   "-b:a",
+                                         "192k",    "-shortest",    "-movflags", "+faststart",
+                                         // A path that starts like an option is still a path.
+                                         output[0] == '-' ? "./" + output : output};
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(&a[0]);
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+        const int spawned = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[0]);
+        if (spawned != 0) {
+            close(pipeEnds[1]);
+            unlink(audioPath.c_str());
+            throw std::runtime_error("cannot start ffmpeg");
+        }
+        input = fdopen(pipeEnds[1], "wb");
+    }
+
+    ~VideoSink() override
+    {
+        if (input) {
+            Finish();
+        }
+        unlink(audioPath.c_str());
+    }
+
+    void Write(const unsigned char* rgba, int width, int height, long) override
+    {
+        const size_t bytes = size_t(width) * height * 4;
+        if (std::fwrite(rgba, 1, bytes, input) != bytes) {
+            throw std::runtime_error("ffmpeg stopped taking frames");
+        }
+    }
+
+    void Finish() override
+    {
+        std::fclose(input);
+        input = nullptr;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            throw std::runtime_error("ffmpeg could not make " + output);
+        }
+    }
+
+private:
+    std::string output;
+    std::string audioPath;
+    pid_t pid = 0;
+    FILE* input = nullptr;
+};
+
+// The options in the launcher's place; the window is the capture's canvas.
+class CaptureLauncher : public Torvu::Launcher {
+public:
+    CaptureLauncher(const Options& o, const Halvex::Utils::String& title)
+        : window(new Halvex::SDLWindow(o.width, o.height, title, false)), width(o.width), height(o.height)
+    {
+    }
+    ~CaptureLauncher() override { window->Release(); }
+    Halvex::Window* GetWindow() override { return window; }
+    float GetAspect() override { return float(width) / float(height); }
+    bool IsMuted() override { return true; }
+    int GetOptions() override { return 0; }
+    int GetMultisampleCount() override { return 0; }
+    Halvex::Utils::Vector2t<int> GetResolution() override { return Halvex::Utils::Vector2t<int>(width, height); }
+    int GetBackend() override { return 2; }
+
+private:
+    Halvex::SDLWindow* window;
+    int width, height;
+};
+
+class CaptureHost : public Torvu::DemoHost {
+public:
+    explicit CaptureHost(const Options& o) : options(o), pixels(size_t(o.width) * o.height * 4) {}
+
+    Torvu::Launcher* CreateLauncher(const Torvu::LauncherRequest& request) override
+    {
+        return new CaptureLauncher(options, request.title);
+    }
+
+    void BeforeSound() override { Halvex::Sound::SetManualClock(true); }
+
+    void StartMusic(Torvu::Soundtrack& soundtrack, bool) override
+    {
+        soundtrack.Play();
+        const double end = options.end >= 0 ? std::min(options.end, (double)soundtrack.GetLength())
+                                            : (double)soundtrack.GetLength();
+        frames = std::max(1L, (long)std::ceil((end - options.start) * options.fps - 1e-9));
+        if (options.format == "png") {
+            sink.reset(new PngSink(options.output));
+        } else {
+            sink.reset(new VideoSink(options, soundtrack.GetData(), soundtrack.GetSize()));
+        }
+        started = std::chrono::steady_clock::now();
+    }
+
+    float FrameTime(Torvu::Soundtrack& soundtrack) override
+    {
+        const float t = float(options.start + index / options.fps);
+        soundtrack.SetTime(t);
+        return t;
+    }
+
+    bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) override
+    {
+        static_cast<Halvex::Graphics::GLDevice&>(device).ReadBackBuffer(width, height, pixels.data());
+        sink->Write(pixels.data(), width, height, index);
+        ++index;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "\rframe %ld/%ld  show time %7.2f s  (%.1f frames a second)   ", index, frames,
+                     options.start + index / options.fps, seconds > 0 ? index / seconds : 0.0);
+        return index < frames;
+    }
+
+    void Finish()
+    {
+        std::fprintf(stderr, "\n");
+        if (sink) {
+            sink->Finish();
+        }
+    }
+
+    long Frames() const { return frames; }
+
+private:
+    Options options;
+    std::vector<unsigned char> pixels;
+    std::unique_ptr<FrameSink> sink;
+    long frames = 0;
+    long index = 0;
+    std::chrono::steady_clock::time_point started;
+};
+
+void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
+{
+    std::fprintf(stderr, "\n%s: %s\n", caption.CStr(), message.CStr());
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = Parse(argc, argv);
+    Torvu::SetFatalErrorHandler(ReportFatalError);
+    try {
+        CaptureHost host(options);
+        Torvu::RarArchive* archive = new Torvu::RarArchive("baseparvo.tv3", PARVO_ARCHIVE_PASSWORD);
+        Torvu::Demo demo("demo.xml", archive, &host);
+        demo.Run();
+        host.Finish();
+        std::printf("wrote %ld frames to %s\n", host.Frames(), options.output.c_str());
+        return 0;
+    } catch (const Halvex::Exception& e) {
+        Torvu::FatalError(e.GetMessage(), "Unhandled Exception");
+    } catch (const std::exception& e) {
+        Torvu::FatalError(e.what(), "Capture");
+    }
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The capture renders the same frames for the same times, run after run,
+# writes as many frames as the window of time holds, and makes a video with
+# the music in it.
+set -euo pipefail
+capture=$1 tv3=$2 password=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir "$work/data"
+cat > "$work/data/demo.xml" <<'XML'
+<demo title="Captured" aspect="16:9">
+  <soundtrack desc="tone.ogg"/>
+  <mainloop>
+    <time from="0" to="2"><float name="x"><linear/></float></time>
+    <float name="bass"><spectrum index="10" scale="5"/></float>
+  </mainloop>
+</demo>
+XML
+sox -q -n -r 44100 -c 2 "$work/data/tone.ogg" synth 3 sine 440
+"$tv3" pack --password "$password" "$work/baseparvo.tv3" "$work/data"
+cd "$work"
+
+"$capture" --size 160x90 --fps 10 --start 0.5 --end 1.5 --format png --output first 2>/dev/null
+"$capture" --size 160x90 --fps 10 --start 0.5 --end 1.5 --format png --output second 2>/dev/null
+[ "$(ls first | wc -l)" -eq 10 ] || { echo "expected 10 frames, got $(ls first | wc -l)"; exit 1; }
+for f in first/*.png; do cmp "$f" "second/$(basename "$f")"; done
+identify -format '%w %h\n' first/frame_000000.png | grep -qx '160 90'
+# The script draws nothing of its own: every frame is the cleared, black screen.
+[ "$(convert first/frame_000005.png -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)" = "0" ]
+
+"$capture" --size 160x90 --fps 25 --end 2 --output show.mp4 2>/dev/null
+streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 show.mp4 | sort | tr '\n' ' ')
+[ "$streams" = "audio video " ] || { echo "streams: $streams"; exit 1; }
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 show.mp4)
+[ "$(echo "$duration > 1.9 && $duration < 2.2" | bc)" -eq 1 ] || { echo "duration $duration"; exit 1; }
+
+# Bad options are refused with a clear word and code 2.
+if "$capture" --fps fast 2> err.txt; then exit 1; fi
+grep -q "not a number for --fps: fast" err.txt
+echo "capture ok"
