@@ -1,5 +1,7 @@
 #include "Proxy.h"
 
+#include "Font.h"
+#include "Geometry.h"
 #include "TextAsset.h"
 #include "WaveData.h"
 #include "halvex/utils/Exception.h"
@@ -264,6 +266,16 @@ Xml::Element* Proxy::LoadXml(const String& name, void* owner)
 String Proxy::LoadText(const String& name, void* owner)
 {
     return static_cast<TextAsset*>(Load(AssetText, name, owner))->text;
+}
+
+Geometry* Proxy::LoadGeometry(const String& name, void* owner)
+{
+    return static_cast<Geometry*>(Load(AssetGeometry, name, owner));
+}
+
+Font* Proxy::LoadFont(const String& name, void* owner)
+{
+    return static_cast<Font*>(Load(AssetFont, name, owner));
 }
 
 WaveData* Proxy::LoadWaveData(const String& name, void* owner)

@@ -15,6 +15,8 @@ namespace Utils {
 namespace Assets {
 
 class WaveData;
+class Geometry;
+class Font;
 
 // The one way to file-backed resources: assets are requested by type number and
 // descriptor, "path{prefix;$flag=value;...}", and cached by (type, descriptor)
@@ -67,6 +69,8 @@ public:
     Graphics::Program* LoadProgram(const String& name, void* owner);
     Xml::Element* LoadXml(const String& name, void* owner);
     String LoadText(const String& name, void* owner);
+    Geometry* LoadGeometry(const String& name, void* owner);
+    Font* LoadFont(const String& name, void* owner);
     WaveData* LoadWaveData(const String& name, void* owner);
     Sound::Buffer* LoadSoundBuffer(const String& name, void* owner);
     Audio::Stream* LoadAudioStream(const String& name, void* owner);

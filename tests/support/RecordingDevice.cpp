@@ -83,7 +83,11 @@ public:
     RecordingBuffer(int size, const char* kind) : Counted<Base>(kind), bytes(size > 0 ? size : 0) {}
     void SetData(const void* data, int offset, int size) override
     {
-        std::memcpy(bytes.data() + offset, data, size ? size : bytes.size());
+        const size_t count = size ? size_t(size) : bytes.size();
+        if (offset + count > bytes.size()) {
+            bytes.resize(offset + count);
+        }
+        std::memcpy(bytes.data() + offset, data, count);
     }
     void* Lock(LockMode mode, int offset, int size) override { return bytes.data() + offset; }
     void Unlock() override {}
@@ -428,11 +432,13 @@ bool RecordingDevice::Present()
 
 VertexBuffer* RecordingDevice::CreateVertexBuffer(BufferMode mode, int size, int stride)
 {
+    log.push_back("CreateVertexBuffer mode " + std::to_string(mode));
     return new RecordingVertexBuffer(size, stride);
 }
 
 IndexBuffer* RecordingDevice::CreateIndexBuffer(BufferMode mode, int size, IndexType type)
 {
+    log.push_back("CreateIndexBuffer mode " + std::to_string(mode));
     return new RecordingIndexBuffer(size, type);
 }
 

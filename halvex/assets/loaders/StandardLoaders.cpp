@@ -1,9 +1,11 @@
+#include "HGMLoader.h"
 #include "ImageLoaders.h"
 #include "OggLoader.h"
 #include "ShaderLoaders.h"
 #include "SoundBufferLoader.h"
 #include "TextLoader.h"
 #include "TextureLoaders.h"
+#include "TrueTypeFontLoader.h"
 #include "WavLoader.h"
 #include "XmlLoader.h"
 #include "halvex/assets/Proxy.h"
@@ -23,6 +25,8 @@ void AddStandardLoaders(Proxy& proxy)
     proxy.AddLoader(new Loaders::TextLoader);
     proxy.AddLoader(new Loaders::ShaderLoader);
     proxy.AddLoader(new Loaders::ProgramLoader);
+    proxy.AddLoader(new Loaders::TrueTypeFontLoader);
+    proxy.AddLoader(new Loaders::HGMLoader);
     proxy.AddLoader(new Loaders::WavLoader);
     proxy.AddLoader(new Loaders::SoundBufferLoader);
     proxy.AddLoader(new Loaders::XmlLoader);

@@ -1,4 +1,6 @@
+#include "halvex/assets/Font.h"
 #include "halvex/assets/Proxy.h"
+#include "tests/TestFiles.h"
 #include "halvex/graphics/opengl/OpenGLDevice.h"
 #include "halvex/platform/SDLWindow.h"
 #include "tests/support/MapFileSystem.h"
@@ -132,6 +134,91 @@ TEST(TextureDevice, MipChainsAndCubeMapsUploadAndSample)
         EXPECT_EQ(pixelAt(16, 0), 0x00FF00);
         EXPECT_EQ(pixelAt(32, 0), 0x0000FF);
         EXPECT_EQ(pixelAt(52, 52), 0xFF0000);  // +X face
+    }
+    files->Release();
+}
+
+namespace {
+
+const char* const textShader = R"(
+uniform float2 ScreenSize;
+uniform sampler2D Glyphs;
+void vsMain(float4 position : POSITION, float4 color : COLOR, float4 uv : TEXCOORD0,
+            out float4 oPosition : POSITION, out float4 oColor : COLOR0, out float2 oUv : TEXCOORD0)
+{
+    oPosition = float4(position.x / ScreenSize.x * 2 - 1, 1 - position.y / ScreenSize.y * 2, 0, 1);
+    oColor = color;
+    oUv = uv.xy;
+}
+float4 psMain(float4 color : COLOR0, float2 uv : TEXCOORD0) : COLOR
+{
+    return float4(color.rgb * tex2D(Glyphs, uv).a, 1);
+}
+)";
+
+} // namespace
+
+TEST(TextureDevice, TextDrawsWhereTheLayoutPutsIt)
+{
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "no X display";
+    }
+    std::unique_ptr<SDLWindow, Releaser> window(new SDLWindow(128, 64, "text test", false));
+    std::unique_ptr<Device, Releaser> device(CreateOpenGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0));
+    Testing::MapFileSystem* files = new Testing::MapFileSystem;
+    const TestFiles::Bytes carlito = TestFiles::Read(PARVO_FONT_FILE);
+    files->files["Fonts/calibri.ttf"] = std::string(carlito.begin(), carlito.end());
+    files->files["Shaders/Text.cg"] = textShader;
+    {
+        Utils::Assets::Proxy proxy(files, device.get(), nullptr, nullptr);
+        Utils::Assets::Font* font = proxy.LoadFont("Fonts/calibri.ttf:24", nullptr);
+        Program* program = proxy.LoadProgram("Shaders/Text.cg", nullptr);
+        device->SetProgram(program);
+        const float screen[2] = {128, 64};
+        program->GetParameter("ScreenSize")->SetFloat2(1, screen);
+        program->GetParameter("Glyphs")->SetSampler(font->GetTexture());
+        RasterizerStateDesc raster = {1, 1, FrontFaceCounterClockwise, CullFaceNone, false};
+        std::unique_ptr<RasterizerState> noCull(device->CreateRasterizerState(&raster));
+        device->SetRasterizerState(noCull.get());
+        device->Clear(ClearColor | ClearDepth, 0, 0, 0, 1, 1, 0);
+
+        font->SetColor(1, 1, 0, 1);
+        font->Begin();
+        Utils::Vector2t<float> end;
+        font->DrawText(end, "HH", 8, 40);  // baseline 40 pixels down from the top
+        font->End();
+
+        std::vector<unsigned char> pixels(128 * 64 * 4);
+        glReadPixels(0, 0, 128, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        auto lit = [&](int x, int yFromTop) {
+            const unsigned char* p = &pixels[((63 - yFromTop) * 128 + x) * 4];
+            return p[0] > 128 && p[1] > 128 && p[2] < 64;
+        };
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                const bool inText = x >= 8 && x < end.x && y >= 40 - 24 && y < 40;
+                (inText ? inside : outside) += lit(x, y);
+            }
+        }
+        EXPECT_GT(inside, 60);  // two capital H in yellow
+        EXPECT_EQ(outside, 0);
+        if (const char* dump = std::getenv("PARVO_DUMP_TEXT")) {
+            FILE* f = std::fopen(dump, "wb");
+            std::fprintf(f, "P6 128 64 255\n");
+            for (int y = 63; y >= 0; --y) {
+                for (int x = 0; x < 128; ++x) {
+                    std::fwrite(&pixels[(y * 128 + x) * 4], 1, 3, f);
+                }
+            }
+            std::fclose(f);
+        }
+        // Above the crossbar, each H is two lit bars with a gap between them.
+        int row = 40 - 12, bars = 0;
+        for (int x = 8; x < end.x; ++x) {
+            bars += lit(x, row) && !lit(x - 1, row);
+        }
+        EXPECT_EQ(bars, 4);
     }
     files->Release();
 }

@@ -1,0 +1,130 @@
+#include "TrueTypeFontLoader.h"
+
+#include "halvex/assets/Font.h"
+#include "halvex/assets/Proxy.h"
+#include "halvex/utils/Exception.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <vector>
+
+namespace Halvex {
+namespace Utils {
+namespace Assets {
+namespace Loaders {
+
+namespace {
+
+// Pixel sizes beyond this would make an atlas larger than any texture the
+// device takes (16 cells of it a side).
+const int maxPixelSize = 256;
+
+FT_Library Library()
+{
+    static FT_Library library = nullptr;
+    if (!library && FT_Init_FreeType(&library) != 0) {
+        library = nullptr;
+        throw Exception("Error initializing FreeType 2");
+    }
+    return library;
+}
+
+struct FaceHolder {
+    FT_Face face = nullptr;
+    ~FaceHolder()
+    {
+        if (face) {
+            FT_Done_Face(face);
+        }
+    }
+};
+
+} // namespace
+
+Asset* TrueTypeFontLoader::Load(int type, const String& name, Proxy* proxy)
+{
+    if (type != AssetFont) {
+        return nullptr;
+    }
+    Array<String> pieces;
+    name.Split(':', pieces);
+    if (pieces.Count() < 2) {
+        throw Exception("You must specify both filename and fontsize (ex. \"verdana.ttf:12\")");
+    }
+    FT_Library library = Library();
+
+    std::vector<unsigned char> file;
+    {
+        StreamHolder stream(proxy->GetFileSystem()->Open(pieces[0]));
+        file.resize(stream->GetSize());
+        stream->Read(file.data(), 1, (int)file.size());
+    }
+    // The face reads the bytes in place; they outlive it.
+    FaceHolder holder;
+    const FT_Error opened = FT_New_Memory_Face(library, file.data(), (FT_Long)file.size(), 0, &holder.face);
+    if (opened == FT_Err_Unknown_File_Format) {
+        throw Exception("Unknown file format");
+    }
+    if (opened != 0) {
+        throw Exception("Error loading font");
+    }
+    const int p = pieces[1].ToInt();
+    if (p < 1 || p > maxPixelSize || FT_Set_Pixel_Sizes(holder.face, 0, p) != 0) {
+        throw Exception("Error setting font pixel size");
+    }
+
+    const int n = 16 * p;
+    const float s = (float(n) / float(n + 1)) * (1.0f / float(n));
+    std::vector<unsigned char> atlas(size_t(n) * n * 4, 0);
+    std::unique_ptr<Font, void (*)(Font*)> font(new Font(proxy->GetDevice()), [](Font* f) { f->Release(); });
+    int x = 0, y = 0;
+    for (int c = 0; c < Font::glyphCount; ++c) {
+        int width = 0, rows = 0, left = 0, top = 0;
+        float advance = 0;
+        const unsigned char* bitmap = nullptr;
+        int pitch = 0;
+        // A code the face has no glyph for stays an empty cell with no advance.
+        if (FT_Load_Char(holder.face, c, FT_LOAD_RENDER) == 0) {
+            FT_GlyphSlot g = holder.face->glyph;
+            width = (int)g->bitmap.width;
+            rows = (int)g->bitmap.rows;
+            left = g->bitmap_left;
+            top = g->bitmap_top;
+            advance = g->advance.x / 64.0f;
+            bitmap = g->bitmap.buffer;
+            pitch = g->bitmap.pitch;
+        }
+        font->SetTexCoords(c, Vector2t<float>((x - 1) * s, (n - y - rows) * s),
+                           Vector2t<float>((x + 1 + width + 0.5f) * s, (n - y + 1) * s));
+        font->SetAdvance(c, advance);
+        font->SetOffset(c, (float)left, (float)top);
+        for (int r = 0; r < p; ++r) {
+            for (int k = 0; k < p; ++k) {
+                const unsigned char coverage = (bitmap && k < width && r < rows) ? bitmap[r * pitch + k] : 0;
+                if (coverage) {
+                    unsigned char* texel = &atlas[(size_t(n - 1 - y - r) * n + (x + k)) * 4];
+                    texel[0] = texel[1] = texel[2] = 255;
+                    texel[3] = coverage;
+                }
+            }
+        }
+        x += p;
+        if (c % 16 == 15) {
+            y += p;
+            x = 0;
+        }
+    }
+    Graphics::Texture2D* texture =
+        proxy->GetDevice()->CreateTexture2D(n, n, Graphics::PixelFormatR8G8B8A8, false);
+    font->SetTexture(texture);
+    texture->SetData(0, atlas.data(), true);
+    font->SetCellSize((float)p);
+    return font.release();
+}
+
+} // namespace Loaders
+} // namespace Assets
+} // namespace Utils
+} // namespace Halvex
