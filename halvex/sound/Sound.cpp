@@ -220,7 +220,10 @@ int64_t HeardFrames(Stream* s)
     // most one callback's worth, so it never runs ahead of the audio.
     const int64_t base = handed - latency;
     const int64_t elapsed = (NowNs() - at) * mixRate / 1000000000LL;
-    const int64_t limit = finished ? handed : base + chunk;
+    // A finished stream runs on to its full length even when the decoder gave
+    // a few frames fewer than the file's header promised: the show ends on it.
+    const int64_t total = s->decoder.Frames();
+    const int64_t limit = finished ? (handed > total ? handed : total) : base + chunk;
     int64_t heard = base + elapsed;
     heard = heard > limit ? limit : heard;
     heard = heard < 0 ? 0 : heard;

@@ -33,12 +33,23 @@ for _ in $(seq 100); do
   sleep 0.2
 done
 [ -n "$win" ] || { echo "the launcher never appeared"; cat out.log; exit 1; }
-sleep 0.5
-xdotool windowfocus "$win" 2>/dev/null || true
-xdotool key Return
+# A key pressed before the dialog is ready is lost; like a person, press again.
+for _ in $(seq 10); do
+  sleep 0.5
+  xdotool search --name '^Short Show$' > /dev/null 2>&1 || break
+  kill -0 "$pid" 2>/dev/null || break
+  xdotool windowfocus "$win" 2>/dev/null || true
+  xdotool key Return
+done
 
 status=0
-timeout 60 tail --pid="$pid" -f /dev/null || { echo "the show did not end"; cat out.log; exit 1; }
+if ! timeout 60 tail --pid="$pid" -f /dev/null; then
+  echo "the show did not end"
+  cat out.log
+  # Where it hangs, for whoever reads this.
+  command -v gdb > /dev/null && gdb -p "$pid" -batch -ex 'thread apply all bt 15' 2>/dev/null | grep -E '^(#|Thread)'
+  exit 1
+fi
 wait "$pid" || status=$?
 pid=
 elapsed=$(echo "$(date +%s.%N) - $start" | bc)
