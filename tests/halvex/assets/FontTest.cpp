@@ -5,6 +5,8 @@
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/RecordingDevice.h"
 
+#include "tests/support/Expect.h"
+
 #include <gtest/gtest.h>
 
 using namespace Halvex::Utils;
@@ -28,15 +30,7 @@ protected:
         device->Release();
     }
 
-    std::string Failure(const char* name)
-    {
-        try {
-            proxy.Load(AssetFont, name, nullptr);
-        } catch (const Exception& e) {
-            return e.GetMessage();
-        }
-        return "(loaded)";
-    }
+    std::string Failure(const std::string& name) { return Testing::LoadFailure(proxy, AssetFont, name); }
 
     // The alpha of the atlas texel at (x, y), y counted from the top of the picture.
     int AtlasAlpha(int x, int y)

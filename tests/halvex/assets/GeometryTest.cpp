@@ -6,6 +6,8 @@
 #include "tests/support/RecordingDevice.h"
 #include "tools/hgm/HgmWriter.h"
 
+#include "tests/support/Expect.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -50,15 +52,7 @@ protected:
         device->Release();
     }
 
-    std::string Failure(const char* name)
-    {
-        try {
-            proxy.Load(AssetGeometry, name, nullptr);
-        } catch (const Exception& e) {
-            return e.GetMessage();
-        }
-        return "(loaded)";
-    }
+    std::string Failure(const std::string& name) { return Testing::LoadFailure(proxy, AssetGeometry, name); }
 
     std::vector<Halvex::Graphics::InputElement> Elements(Geometry* g)
     {

@@ -5,6 +5,8 @@
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/RecordingDevice.h"
 
+#include "tests/support/Expect.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -105,15 +107,7 @@ protected:
         device->Release();
     }
 
-    std::string Failure(int type, const char* name)
-    {
-        try {
-            proxy.Load(type, name, nullptr);
-        } catch (const Exception& e) {
-            return e.GetMessage();
-        }
-        return "(loaded)";
-    }
+    std::string Failure(int type, const char* name) { return Testing::LoadFailure(proxy, type, name); }
 
     // RGBA of pixel (x, y), y counting from the top of the picture.
     static std::vector<int> Pixel(Bitmap2D* b, int x, int y)

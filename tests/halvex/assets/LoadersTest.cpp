@@ -5,6 +5,8 @@
 #include "tests/support/MapFileSystem.h"
 #include "tools/synth/OggWriter.h"
 
+#include "tests/support/Expect.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,15 +38,7 @@ protected:
     LoadersTest() : files(new MapFileSystem), proxy(files, nullptr, nullptr, nullptr) {}
     ~LoadersTest() override { files->Release(); }
 
-    std::string Failure(int type, const char* name)
-    {
-        try {
-            proxy.Load(type, name, nullptr);
-        } catch (const Exception& e) {
-            return e.GetMessage();
-        }
-        return "(loaded)";
-    }
+    std::string Failure(int type, const char* name) { return Testing::LoadFailure(proxy, type, name); }
 
     MapFileSystem* files;
     Proxy proxy;

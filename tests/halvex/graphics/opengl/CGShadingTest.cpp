@@ -5,6 +5,8 @@
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/Transform.h"
 
+#include "tests/support/Expect.h"
+
 #include <gtest/gtest.h>
 
 #include <Cg/cgGL.h>
@@ -19,21 +21,11 @@ using namespace Halvex::Graphics;
 
 namespace {
 
-struct Releaser {
-    void operator()(Object* o) const { o->Release(); }
-};
+using Testing::Releaser;
 
 std::string Message(const std::function<void()>& f, int* code = nullptr)
 {
-    try {
-        f();
-    } catch (const Exception& e) {
-        if (code) {
-            *code = e.GetCode();
-        }
-        return e.GetMessage();
-    }
-    return "(nothing thrown)";
+    return Testing::ThrownMessage(f, code);
 }
 
 const char* const vertexSource = R"(
