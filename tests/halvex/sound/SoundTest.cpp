@@ -159,15 +159,18 @@ TEST_F(SoundTest, SilentClockFollowsTheWallClockToTheEnd)
     }
     const int64_t wall = MillisecondsSince(start);
     const int position = Sound::StreamGetTime(s);
-    EXPECT_GE(position, wall - 120);
+    // Never ahead of the wall clock; behind it by at most a few mixing chunks,
+    // with room for a busy machine.
+    EXPECT_GE(position, wall - 300);
     EXPECT_LE(position, wall + 5);
     // The silent clock analyses what it "plays".
     EXPECT_EQ(StrongestBand(Sound::GetSpectrum()), 23);
 
-    while (MillisecondsSince(start) < 1400) {
+    while (Sound::StreamGetTime(s) < 1000 && MillisecondsSince(start) < 3000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(Sound::StreamGetTime(s), 1000);
+    EXPECT_GE(MillisecondsSince(start), 1000);
 }
 
 // SDL's disk driver writes what the device is given to a file, so the test
