@@ -4,6 +4,7 @@
 #include "halvex/graphics/opengl/OpenGLDevice.h"
 #include "halvex/platform/SDLWindow.h"
 #include "tests/support/MapFileSystem.h"
+#include "tests/support/ReadPixel.h"
 
 #include <gtest/gtest.h>
 
@@ -125,15 +126,10 @@ TEST(TextureDevice, MipChainsAndCubeMapsUploadAndSample)
         program->GetParameter("Mode")->SetFloat(1, &cube);
         device->Draw(18, 6);
 
-        auto pixelAt = [](int x, int y) {
-            unsigned char p[4];
-            glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-            return (p[0] << 16) | (p[1] << 8) | p[2];
-        };
-        EXPECT_EQ(pixelAt(1, 1), 0xFF0000);
-        EXPECT_EQ(pixelAt(16, 0), 0x00FF00);
-        EXPECT_EQ(pixelAt(32, 0), 0x0000FF);
-        EXPECT_EQ(pixelAt(52, 52), 0xFF0000);  // +X face
+        EXPECT_EQ(ReadPixel(1, 1), 0xFF0000);
+        EXPECT_EQ(ReadPixel(16, 0), 0x00FF00);
+        EXPECT_EQ(ReadPixel(32, 0), 0x0000FF);
+        EXPECT_EQ(ReadPixel(52, 52), 0xFF0000);  // +X face
     }
     files->Release();
 }

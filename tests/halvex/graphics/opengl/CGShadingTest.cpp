@@ -6,6 +6,7 @@
 #include "halvex/utils/Transform.h"
 
 #include "tests/support/Expect.h"
+#include "tests/support/ReadPixel.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,6 @@ protected:
             cgGLGetParameter4f(handle, v.data());
         }
         return v;
-    }
-
-    unsigned Pixel(int x, int y)
-    {
-        unsigned char p[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return (p[0] << 16) | (p[1] << 8) | p[2];
     }
 
     std::unique_ptr<SDLWindow, Releaser> window;
@@ -223,12 +217,12 @@ TEST_F(CGShadingTest, DrawsATexturedTransformedQuad)
     device->Clear(ClearColor | ClearDepth, 0, 0, 0, 1, 1, 0);
     device->Draw(0, 6);
 
-    EXPECT_EQ(Pixel(40, 40), 0xFF0000u);
-    EXPECT_EQ(Pixel(56, 40), 0x00FF00u);
-    EXPECT_EQ(Pixel(40, 56), 0x0000FFu);
-    EXPECT_EQ(Pixel(56, 56), 0xFFFFFFu);
-    EXPECT_EQ(Pixel(10, 10), 0x000000u);
-    EXPECT_EQ(Pixel(20, 50), 0x000000u);
+    EXPECT_EQ(ReadPixel(40, 40), 0xFF0000u);
+    EXPECT_EQ(ReadPixel(56, 40), 0x00FF00u);
+    EXPECT_EQ(ReadPixel(40, 56), 0x0000FFu);
+    EXPECT_EQ(ReadPixel(56, 56), 0xFFFFFFu);
+    EXPECT_EQ(ReadPixel(10, 10), 0x000000u);
+    EXPECT_EQ(ReadPixel(20, 50), 0x000000u);
 
     // A cube map samples through the same path.
     std::unique_ptr<TextureCube> cube(device->CreateTextureCube(4, PixelFormatR8G8B8A8, false));

@@ -6,6 +6,7 @@
 #include "tests/support/FixedFunctionContext.h"
 
 #include "tests/support/Expect.h"
+#include "tests/support/ReadPixel.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +61,6 @@ protected:
         return buffer;
     }
 
-    // The pixel at (x, y) of what is bound now, as 0xRRGGBB.
-    unsigned Pixel(int x, int y)
-    {
-        unsigned char p[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return (p[0] << 16) | (p[1] << 8) | p[2];
-    }
-
     std::unique_ptr<SDLWindow, Releaser> window;
     std::unique_ptr<SDLGLDevice, Releaser> device;
     std::unique_ptr<Program> program;
@@ -108,18 +101,18 @@ TEST_F(GLDeviceTest, CreationRejectsDepthFormats)
 TEST_F(GLDeviceTest, ClearsAndDrawsIntoTheBackBuffer)
 {
     device->Clear(ClearColor | ClearDepth, 0, 0, 1, 1, 1, 0);
-    EXPECT_EQ(Pixel(5, 5), 0x0000FFu);
+    EXPECT_EQ(ReadPixel(5, 5), 0x0000FFu);
     std::unique_ptr<VertexBuffer> quad(Quad(-1, -1, 0, 0, 255, 0, 0));
     device->SetVertexBuffer(0, quad.get());
     device->Draw(0, 6);
-    EXPECT_EQ(Pixel(10, 10), 0xFF0000u);  // lower-left quarter
-    EXPECT_EQ(Pixel(50, 50), 0x0000FFu);
+    EXPECT_EQ(ReadPixel(10, 10), 0xFF0000u);  // lower-left quarter
+    EXPECT_EQ(ReadPixel(50, 50), 0x0000FFu);
 
     // A new buffer on the same stream rebinds the layout to it.
     std::unique_ptr<VertexBuffer> other(Quad(0, 0, 1, 1, 0, 255, 0));
     device->SetVertexBuffer(0, other.get());
     device->Draw(0, 6);
-    EXPECT_EQ(Pixel(50, 50), 0x00FF00u);
+    EXPECT_EQ(ReadPixel(50, 50), 0x00FF00u);
     EXPECT_TRUE(device->Present());
 }
 
@@ -135,7 +128,7 @@ TEST_F(GLDeviceTest, IndexedDrawsStartAtTheIndexOffset)
     ib->SetData(indices, 0, 0);
     device->SetIndexBuffer(ib.get());
     device->DrawIndexed(6, 6, 0, 6);
-    EXPECT_EQ(Pixel(32, 32), 0xFFFF00u);
+    EXPECT_EQ(ReadPixel(32, 32), 0xFFFF00u);
 }
 
 TEST_F(GLDeviceTest, DrawingNeedsAProgramAndALayout)
@@ -171,7 +164,7 @@ TEST_F(GLDeviceTest, RenderTargetsCopiesAndTheirFailures)
     device->GetViewport(&x, &y, &w, &h);
     EXPECT_EQ(w, 32);
     device->Clear(ClearColor | ClearDepth, 1, 0, 0, 1, 1, 0);
-    EXPECT_EQ(Pixel(3, 3), 0xFF0000u);
+    EXPECT_EQ(ReadPixel(3, 3), 0xFF0000u);
     device->SetRenderTargets(1, &colorSurface, depth->GetSurface(0));  // the same: nothing new
     EXPECT_EQ(GLDevice::CachedFramebufferCount(), before + 1);
 
@@ -180,7 +173,7 @@ TEST_F(GLDeviceTest, RenderTargetsCopiesAndTheirFailures)
     copy->GetSurface(0)->Copy(colorSurface, 0, 0, 32, 32, 0, 0, 32, 32, FilterModeLinear);
     Surface* copySurface = copy->GetSurface(0);
     device->SetRenderTargets(1, &copySurface, nullptr);
-    EXPECT_EQ(Pixel(20, 20), 0xFF0000u);
+    EXPECT_EQ(ReadPixel(20, 20), 0xFF0000u);
 
     // Depth only.
     device->SetRenderTargets(0, nullptr, depth->GetSurface(0));
