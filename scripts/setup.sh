@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   # tests
-  googletest libgtest-dev libgmock-dev xvfb xauth xdotool bc
+  googletest libgtest-dev libgmock-dev xvfb xauth xdotool bc locales
   # framework libraries
   zlib1g-dev libminizip-dev libpng-dev libjpeg-dev libfreetype-dev libtinyxml-dev
   libogg-dev libvorbis-dev libsdl2-dev libgtk-3-dev

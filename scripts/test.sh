@@ -14,6 +14,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVO_SANITIZE=ON
 cmake --build build-asan --target sanitized_tests
 
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2 || status=1
-ctest --test-dir build-asan -L sanitize --output-on-failure -j2 || status=1
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# pipefail: a pipeline fails when ctest does.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2 2>&1 | tee "$log" || status=1
+ctest --test-dir build-asan -L sanitize --output-on-failure -j2 2>&1 | tee -a "$log" || status=1
+# A test that skipped tested nothing: that fails the run.
+if grep -q '\*\*\*Skipped\|Not Run' "$log"; then
+  echo "Some tests were skipped or not run:"
+  grep '\*\*\*Skipped\|Not Run' "$log"
+  status=1
+fi
 exit $status

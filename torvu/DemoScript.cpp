@@ -31,6 +31,7 @@ Element* FirstChild(Element* e) { return static_cast<Element*>(e->GetFirstChildE
 Element* Next(Element* e) { return static_cast<Element*>(e->GetNextSiblingElement()); }
 
 const char* const componentSuffixes[4] = {".x", ".y", ".z", ".w"};
+const int spectrumBandCount = 512;
 
 } // namespace
 
@@ -173,7 +174,15 @@ float DemoScript::EvaluateFloat(const String& text)
     return accumulator;
 }
 
-int DemoScript::EvaluateInt(const String& text) { return (int)EvaluateFloat(text); }
+int DemoScript::EvaluateInt(const String& text)
+{
+    const float value = EvaluateFloat(text);
+    // A float outside the int range has no integer value (the cast is undefined).
+    if (!(value > -2147483648.0f && value < 2147483648.0f)) {
+        throw UtilsException(String("Not an integer value: ") + text);
+    }
+    return (int)value;
+}
 
 bool DemoScript::EvaluateBool(const String& text) { return ResolveDefine(text).ToBool(); }
 
@@ -387,6 +396,9 @@ TimelineElement* DemoScript::CreateTrack(Element* track, const String& variableN
         FloatSpectrumVariable* f = Make<FloatSpectrumVariable>(variable);
         if (track->HasAttribute("index")) {
             f->index = EvaluateInt(track->GetAttribute("index"));
+            if (f->index < 0 || f->index >= spectrumBandCount) {
+                throw UtilsException(String("Spectrum index out of range (0 to 511): ") + track->GetAttribute("index"));
+            }
         }
         bind("scale", &f->scale);
         bind("bias", &f->bias);

@@ -1,5 +1,6 @@
 #include "MemoryFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -31,12 +32,16 @@ void MemoryFile::Read(void* destination, int elementSize, int elementCount)
 
 void MemoryFile::Seek(int origin, int offset)
 {
+    // Sizes read from a file can be anything: add in 64 bits and saturate, so
+    // a huge offset lands far outside the buffer instead of wrapping into it.
+    int64_t target;
     switch (origin) {
-    case 0: position = offset; break;
-    case 1: position += offset; break;
-    case 2: position = size + offset; break;
-    default: break;
+    case 0: target = offset; break;
+    case 1: target = (int64_t)position + offset; break;
+    case 2: target = (int64_t)size + offset; break;
+    default: return;
     }
+    position = (int)std::clamp<int64_t>(target, INT32_MIN, INT32_MAX);
 }
 
 } // namespace Torvu

@@ -8,6 +8,7 @@ namespace Torvu {
 // several places of the tree. Run allocates nothing.
 class TimelineElement {
 public:
+    virtual ~TimelineElement() = default;
     virtual void Run(float time, float start, float end) = 0;
     // A second pass some filters ask of their children; throws unless an element implements it.
     virtual void RunCustom(float time, float start, float end);

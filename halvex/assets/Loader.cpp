@@ -9,7 +9,7 @@ namespace Assets {
 
 Asset* Loader::Load(int type, const String& name, Proxy* proxy)
 {
-    StreamHolder stream(proxy->GetFileSystem()->Open(name));
+    StreamHolder stream(proxy->OpenFile(name));
     return Load(type, stream.Get(), name, proxy);
 }
 

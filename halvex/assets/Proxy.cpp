@@ -1,5 +1,6 @@
 #include "Proxy.h"
 
+#include "Bitmap2D.h"
 #include "Font.h"
 #include "Geometry.h"
 #include "TextAsset.h"
@@ -99,6 +100,14 @@ template <class T, int N> T Unwrap(Asset* asset)
 }
 
 } // namespace
+
+InputStream* Proxy::OpenFile(const String& name)
+{
+    if (!fileSystem) {
+        throw UtilsException(String("Proxy: No file system to open ") + name);
+    }
+    return fileSystem->Open(name);
+}
 
 Proxy::Proxy(FileSystem* fileSystem, Graphics::Device* device, Sound::SoundDevice* soundDevice, Object* service)
     : fileSystem(fileSystem), device(device), service(service), soundDevice(soundDevice)
@@ -209,6 +218,11 @@ Asset* Proxy::Load(int type, InputStream* stream, const String& name, void* owne
 Graphics::Texture* Proxy::LoadTexture(const String& name, void* owner)
 {
     return Unwrap<Graphics::Texture*, AssetTexture>(Load(AssetTexture, name, owner));
+}
+
+Bitmap2D* Proxy::LoadBitmap2D(const String& name, void* owner)
+{
+    return static_cast<Bitmap2D*>(Load(AssetBitmap2D, name, owner));
 }
 
 Graphics::Texture2D* Proxy::LoadTexture2D(const String& name, void* owner)

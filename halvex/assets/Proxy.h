@@ -17,6 +17,7 @@ namespace Assets {
 class WaveData;
 class Geometry;
 class Font;
+class Bitmap2D;
 
 // The one way to file-backed resources: assets are requested by type number and
 // descriptor, "path{prefix;$flag=value;...}", and cached by (type, descriptor)
@@ -50,6 +51,9 @@ public:
     void AddLoader(Loader* loader);
 
     FileSystem* GetFileSystem() { return fileSystem; }
+    // Opens a file for a loader; without a file system that is the load's
+    // failure ("Proxy: No file system to open " + name), gathered like any other.
+    InputStream* OpenFile(const String& name);
     Graphics::Device* GetDevice() { return device; }
     void SetDevice(Graphics::Device* newDevice);
     Sound::SoundDevice* GetSoundDevice() { return soundDevice; }
@@ -59,6 +63,7 @@ public:
     // With a stream, each loader is called through its stream form with it.
     Asset* Load(int type, InputStream* stream, const String& name, void* owner);
 
+    Bitmap2D* LoadBitmap2D(const String& name, void* owner);
     Graphics::Texture* LoadTexture(const String& name, void* owner);
     Graphics::Texture2D* LoadTexture2D(const String& name, void* owner);
     Graphics::Texture3D* LoadTexture3D(const String& name, void* owner);

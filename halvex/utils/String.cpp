@@ -8,8 +8,48 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <locale.h>
+
 namespace Halvex {
 namespace Utils {
+
+// Every text format of the show writes numbers with a decimal point, whatever
+// locale the process runs in (a GUI toolkit may switch LC_NUMERIC to the
+// viewer's), so numbers are read and written in the C locale.
+namespace {
+
+#ifdef _WIN32
+_locale_t CLocale()
+{
+    static const _locale_t locale = _create_locale(LC_NUMERIC, "C");
+    return locale;
+}
+
+float ParseFloat(const char* text, char** end) { return _strtof_l(text, end, CLocale()); }
+
+void FormatFloat(char* buffer, size_t size, float value)
+{
+    _snprintf_l(buffer, size, "%f", CLocale(), (double)value);
+    buffer[size - 1] = 0;
+}
+#else
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", (locale_t)0);
+    return locale;
+}
+
+float ParseFloat(const char* text, char** end) { return strtof_l(text, end, CLocale()); }
+
+void FormatFloat(char* buffer, size_t size, float value)
+{
+    const locale_t previous = uselocale(CLocale());
+    std::snprintf(buffer, size, "%f", (double)value);
+    uselocale(previous);
+}
+#endif
+
+} // namespace
 
 struct String::Record {
     int32_t refCount;
@@ -56,7 +96,7 @@ String::String(float value) : record(nullptr)
 {
     // "%f" of a float can need up to 47 digits before the point.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", (double)value);
+    FormatFloat(buffer, sizeof buffer, value);
     *this = String(buffer);
 }
 
@@ -64,7 +104,9 @@ String::String(bool value) : String(value ? "true" : "false") {}
 
 String::String(const String& other) : record(other.record)
 {
-    ++record->refCount;
+    if (record) {
+        ++record->refCount;
+    }
 }
 
 String::String(String&& other) noexcept : record(other.record)
@@ -89,7 +131,9 @@ void String::Drop()
 String& String::operator=(const String& other)
 {
     if (record != other.record) {
-        ++other.record->refCount;
+        if (other.record) {
+            ++other.record->refCount;
+        }
         Drop();
         record = other.record;
     }
@@ -298,7 +342,7 @@ int32_t String::ToHexInt() const
 float String::ToFloat() const
 {
     char* end = nullptr;
-    float value = std::strtof(CStr(), &end);
+    float value = ParseFloat(CStr(), &end);
     if (end == CStr()) {
         throw Exception("Unable to convert string to float");
     }

@@ -3,7 +3,7 @@
 # writes as many frames as the window of time holds, and makes a video with
 # the music in it.
 set -euo pipefail
-[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
 capture=$1 tv3=$2 password=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

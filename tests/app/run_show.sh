@@ -2,7 +2,7 @@
 # The whole program under X: the launcher comes up, a viewer confirms it with
 # Return, and a short script plays to the end of its music; exit code 0.
 set -euo pipefail
-[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 77; }
+[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
 parvo=$1 tv3=$2 password=$3
 work=$(mktemp -d)
 pid=

@@ -170,6 +170,11 @@ TEST_F(DemoScriptTest, ReportsFailuresWithThePhaseCaption)
         {"<blend mode='screen'/>", "", "Not a blend mode: screen", "DemoScript Parser"},
         {"<float3 name='c' value='1,2'/>", "", "Too few values in vector", "DemoScript Parser"},
         {"<time from='soon'/>", "", "Unable to convert string to float", "DemoScript Parser"},
+        {"<float name='b'><spectrum index='512'/></float>", "", "Spectrum index out of range (0 to 511): 512",
+         "DemoScript Parser"},
+        {"<float name='b'><spectrum index='-1'/></float>", "", "Spectrum index out of range (0 to 511): -1",
+         "DemoScript Parser"},
+        {"<float name='b'><spectrum index='1e30'/></float>", "", "Not an integer value: 1e30", "DemoScript Parser"},
         {"", "<loader desc='missing.xml'/>",
          "The following asset could not be loaded: missing.xml\nXmlLoader: Error document empty.\n", "DemoScript Parser"},
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 using Torvu::MemoryFile;
@@ -51,6 +52,19 @@ TEST(MemoryFile, PositionsOutsideTheBufferReadNothing)
         file->Read(out, 1, 4);
         EXPECT_EQ(out[0], 'x') << s.origin << " " << s.offset;
         EXPECT_EQ(file->Tell(), before);
+    }
+    // Offsets near the int range saturate far outside the buffer instead of wrapping into it.
+    const struct {
+        int origin, offset, second;
+        int expected;
+    } extremes[] = {{0, INT32_MAX, INT32_MAX, INT32_MAX}, {2, INT32_MAX, 1, INT32_MAX},
+                    {0, INT32_MIN, -1, INT32_MIN}, {0, -1, INT32_MIN, INT32_MIN}};
+    for (auto e : extremes) {
+        file->Seek(e.origin, e.offset);
+        file->Seek(1, e.second);
+        EXPECT_EQ(file->Tell(), e.expected) << e.origin << " " << e.offset << " " << e.second;
+        file->Read(out, 1, 4);
+        EXPECT_EQ(out[0], 'x');
     }
     file->Seek(0, 0);
     file->Read(out, -1, 4);   // a negative size copies nothing

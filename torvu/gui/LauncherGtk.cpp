@@ -288,9 +288,17 @@ void Build(Dialog& d)
 
 // ---------------------------------------------------------------- dialog
 
+bool InitLauncherToolkit()
+{
+    // GTK would switch the process to the viewer's locale, and with it how the
+    // C library reads and writes numbers.
+    gtk_disable_setlocale();
+    return gtk_init_check(nullptr, nullptr);
+}
+
 Launcher* ShowLauncherDialog(const LauncherRequest& request)
 {
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!InitLauncherToolkit()) {
         throw Halvex::Utils::UtilsException("The launcher needs a display, and none can be reached");
     }
     Dialog d;

@@ -15,6 +15,10 @@ struct LauncherRequest {
     Halvex::Utils::FileSystem* files = nullptr;
 };
 
+// Opens GTK on the display, keeping the process in the C locale that every
+// text format of the show is read and written in. False without a display.
+bool InitLauncherToolkit();
+
 // The launcher dialog in GTK. It returns only after the viewer confirmed, with
 // the application window made; cancelling or closing it ends the process
 // with exit code 0. Throws when no display can be reached.

@@ -127,7 +127,7 @@ Asset* HGMLoader::Load(int type, const String& name, Proxy* proxy)
         mesh->AddRef();
         return mesh;
     }
-    StreamHolder stream(proxy->GetFileSystem()->Open(name));
+    StreamHolder stream(proxy->OpenFile(name));
     return Load(type, stream.operator->(), name, proxy);
 }
 
@@ -156,8 +156,15 @@ Asset* HGMLoader::Load(int type, InputStream* stream, const String& name, Proxy*
                                                             [](Geometry* g) { g->Release(); });
     geometry->vertexCount = in.Int();
     const int32_t streamCount = in.Int();
-    if (geometry->vertexCount < 0 || streamCount < 0 || streamCount > 16) {
+    if (geometry->vertexCount < 0 || streamCount < 0) {
         throw Exception("Truncated HGM file");
+    }
+    // An empty mesh has nothing to draw or bound; the device layout holds 16 streams.
+    if (geometry->vertexCount == 0) {
+        throw Exception("HGM mesh has no vertices");
+    }
+    if (streamCount > 16) {
+        throw Exception("HGM mesh has more than 16 vertex streams");
     }
     std::vector<InputElement> elements;
     int unknownCount = 0;

@@ -28,6 +28,12 @@ template <class T> struct Pending {
     }
 };
 
+int LevelSize(int size, int level)
+{
+    const int s = size >> level;
+    return s < 1 ? 1 : s;
+}
+
 const char* const faceSuffixes[6] = {"px", "py", "pz", "nx", "ny", "nz"};
 
 } // namespace
@@ -43,11 +49,23 @@ Asset* Texture2DLoader::Load(int type, const String& name, Proxy* proxy)
     Array<String> levels;
     name.Split(';', levels);
     Pending<Graphics::Texture2D> pending;
+    Graphics::PixelFormat format = Graphics::PixelFormatR8G8B8A8;
     for (int i = 0; i < levels.Count(); ++i) {
         Bitmap2D* bitmap = LoadBitmap(proxy, levels[i]);
         if (i == 0) {
             pending.texture = proxy->GetDevice()->CreateTexture2D(bitmap->GetWidth(), bitmap->GetHeight(),
                                                                   bitmap->GetPixelFormat(), false);
+            format = bitmap->GetPixelFormat();
+        } else {
+            // SetData reads a whole level of the texture's format from the bitmap.
+            const int width = LevelSize(pending.texture->GetWidth(), i);
+            const int height = LevelSize(pending.texture->GetHeight(), i);
+            if (bitmap->GetWidth() != width || bitmap->GetHeight() != height ||
+                bitmap->GetPixelFormat() != format) {
+                throw UtilsException(String("Invalid resolutions in bitmap: ") + levels[i] + " (mip level " +
+                                     String(int32_t(i)) + " must be " + String(int32_t(width)) + "x" +
+                                     String(int32_t(height)) + " in the format of level 0)");
+            }
         }
         pending.texture->SetData(i, bitmap->GetData(), levels.Count() == 1);
     }

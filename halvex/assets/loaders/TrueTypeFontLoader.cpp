@@ -57,7 +57,7 @@ Asset* TrueTypeFontLoader::Load(int type, const String& name, Proxy* proxy)
 
     std::vector<unsigned char> file;
     {
-        StreamHolder stream(proxy->GetFileSystem()->Open(pieces[0]));
+        StreamHolder stream(proxy->OpenFile(pieces[0]));
         file.resize(stream->GetSize());
         stream->Read(file.data(), 1, (int)file.size());
     }

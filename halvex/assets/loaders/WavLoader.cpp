@@ -45,7 +45,7 @@ int16_t Read16(InputStream* s)
 Asset* WavLoader::Load(int type, const String& name, Proxy* proxy)
 {
     const int colon = name.IndexOf(':', 0);
-    StreamHolder holder(proxy->GetFileSystem()->Open(colon < 0 ? name : name.SubString(0, colon)));
+    StreamHolder holder(proxy->OpenFile(colon < 0 ? name : name.SubString(0, colon)));
     InputStream* s = holder.operator->();
 
     char id[4] = {};
@@ -73,7 +73,8 @@ Asset* WavLoader::Load(int type, const String& name, Proxy* proxy)
     const int16_t bitsPerSample = Read16(s);
     // Extended format chunks carry more than the 16-byte PCM form.
     if (formatSize > fmtChunkSize) {
-        s->Seek(1, formatSize - fmtChunkSize);
+        const int64_t next = int64_t(s->Tell()) + formatSize - fmtChunkSize;
+        s->Seek(0, next < s->GetSize() ? int(next) : s->GetSize());
     }
     if (blockAlign <= 0) {
         throw Exception("Invalid WAV-File! Block align is not positive");
@@ -90,8 +91,13 @@ Asset* WavLoader::Load(int type, const String& name, Proxy* proxy)
         if (chunkSize < 0) {
             break;
         }
-        // Chunks are padded to an even length.
-        s->Seek(1, chunkSize + (chunkSize & 1));
+        // Chunks are padded to an even length. A chunk reaching past the end
+        // of the file ends the walk (computed in 64 bits: sizes near 2^31).
+        const int64_t next = int64_t(s->Tell()) + chunkSize + (chunkSize & 1);
+        if (next >= s->GetSize()) {
+            break;
+        }
+        s->Seek(0, int(next));
     }
     if (dataSize < 0) {
         throw Exception("Invalid WAV-File! DATA-chunk not found");

@@ -215,7 +215,11 @@ template <class F> void EachTopLevel(CGprogram program, F f)
 {
     for (CGenum space : {CG_PROGRAM, CG_GLOBAL}) {
         for (CGparameter p = cgGetFirstParameter(program, space); p; p = cgGetNextParameter(p)) {
-            f(p);
+            // The walk also yields the entry functions and their varying inputs,
+            // which are nothing a program could set.
+            if (cgGetParameterVariability(p) == CG_UNIFORM) {
+                f(p);
+            }
         }
     }
 }

@@ -33,8 +33,10 @@ GLBufferStore::~GLBufferStore()
 void GLBufferStore::SetData(const void* data, int offset, int count)
 {
     gl.BindBuffer(target, name);
-    if (offset == 0) {
-        gl.BufferData(target, count ? count : size, data, usage);
+    // Only a write of the whole buffer may re-specify the store: a shorter one
+    // would shrink it under the size the buffer reports.
+    if (offset == 0 && (count == 0 || count == size)) {
+        gl.BufferData(target, size, data, usage);
     } else {
         gl.BufferSubData(target, offset, count ? count : size, data);
     }

@@ -100,13 +100,17 @@ void AttachDepth(GLSurface* s)
     case GLSurface::KindTexture2D:
     case GLSurface::KindCubeFace:
         gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, s->textureTarget, s->texture, s->level);
-        if (s->stencilRenderBuffer) {
-            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                       s->stencilRenderBuffer);
+        if (s->HasStencil()) {
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, s->textureTarget, s->texture,
+                                    s->level);
         }
         return;
     case GLSurface::KindRenderBuffer:
         gl.FramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, s->renderBuffer);
+        if (s->HasStencil()) {
+            gl.FramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                       s->renderBuffer);
+        }
         return;
     case GLSurface::KindTexture3DSlice:
         throw Exception("This backend can not bind 3d texture slices as depth/stencil buffers", ErrorUnsupported);
@@ -208,6 +212,20 @@ void GLDevice::Clear(int flags, float red, float green, float blue, float alpha,
     glClearColor(red, green, blue, alpha);
     glClearStencil(stencil);
     glClearDepth(depth);
+    // glClear obeys the write masks of the last draw; a clear must clear, so
+    // open them and have the next draw apply its blend and depth state again.
+    if (flags & ClearColor) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        appliedBlendState = nullptr;
+    }
+    if (flags & (ClearDepth | ClearStencil)) {
+        glDepthMask(GL_TRUE);
+        glStencilMask(~0u);
+        appliedDepthStencilState = nullptr;
+    }
+    // A scissor test left on by the last draw would clip the clear too.
+    glDisable(GL_SCISSOR_TEST);
+    appliedRasterizerState = nullptr;
     glClear(((flags & ClearColor) ? GL_COLOR_BUFFER_BIT : 0) | ((flags & ClearDepth) ? GL_DEPTH_BUFFER_BIT : 0) |
             ((flags & ClearStencil) ? GL_STENCIL_BUFFER_BIT : 0));
 }

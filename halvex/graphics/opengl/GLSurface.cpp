@@ -4,6 +4,9 @@
 #include "GLFunctions.h"
 #include "GLTranslations.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/UtilsException.h"
+
+#include <cstdio>
 
 namespace Halvex {
 namespace Graphics {
@@ -29,8 +32,8 @@ void GLSurface::AttachForCopy(GLenum target, GLenum attachment, bool withStencil
     case KindTexture2D:
     case KindCubeFace:
         gl.FramebufferTexture2D(target, attachment, textureTarget, texture, level);
-        if (withStencil && stencilRenderBuffer) {
-            gl.FramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, stencilRenderBuffer);
+        if (withStencil) {
+            gl.FramebufferTexture2D(target, GL_STENCIL_ATTACHMENT_EXT, textureTarget, texture, level);
         }
         break;
     case KindRenderBuffer:
@@ -56,11 +59,14 @@ void GLSurface::DetachForCopy(GLenum target, GLenum attachment, bool withStencil
     }
     if (kind == KindRenderBuffer) {
         gl.FramebufferRenderbuffer(target, attachment, GL_RENDERBUFFER_EXT, 0);
+        if (withStencil) {
+            gl.FramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        }
     } else {
         gl.FramebufferTexture2D(target, attachment, textureTarget, 0, 0);
-    }
-    if (withStencil) {
-        gl.FramebufferRenderbuffer(target, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        if (withStencil) {
+            gl.FramebufferTexture2D(target, GL_STENCIL_ATTACHMENT_EXT, textureTarget, 0, 0);
+        }
     }
 }
 
@@ -83,6 +89,9 @@ void GLSurface::Copy(Surface* sourceSurface, int sx, int sy, int sw, int sh, int
         throw Exception("Surface::Copy(): Source/destination buffer is of incompatible types.", ErrorIncompatibleData);
     }
     device->MakeCurrent();
+    // Errors left by earlier calls must not be taken for this copy's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, device->GetCopyReadFramebuffer());
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, device->GetCopyDrawFramebuffer());
     source->AttachForCopy(GL_READ_FRAMEBUFFER_EXT, sourceAttachment, sourceStencil);
@@ -91,11 +100,17 @@ void GLSurface::Copy(Surface* sourceSurface, int sx, int sy, int sw, int sh, int
     const bool colorOnly = sourceMask == GL_COLOR_BUFFER_BIT;
     gl.BlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, sourceMask,
                        filter == FilterModeLinear && colorOnly ? GL_LINEAR : GL_NEAREST);
+    const GLenum error = glGetError();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, device->GetCopyReadFramebuffer());
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, device->GetCopyDrawFramebuffer());
     source->DetachForCopy(GL_READ_FRAMEBUFFER_EXT, sourceAttachment, sourceStencil);
     DetachForCopy(GL_DRAW_FRAMEBUFFER_EXT, attachment, stencil);
     device->AfterCopy();
+    if (error != GL_NO_ERROR) {
+        char message[96];
+        std::snprintf(message, sizeof message, "Surface::Copy(): the copy failed (OpenGL error 0x%04X)", error);
+        throw Utils::UtilsException(message, ErrorApiCall);
+    }
 }
 
 } // namespace Graphics

@@ -38,7 +38,8 @@ public:
     TextureFace face = TextureFacePositiveX;
     PixelFormat format;
     GLuint renderBuffer = 0;
-    GLuint stencilRenderBuffer = 0;  // of a depth-stencil texture, for the stencil attachment
+    // Depth and stencil share one packed store, attached at both points.
+    bool HasStencil() const { return format == PixelFormatDepth24Stencil8; }
     GLDevice* device;
     bool renderable;
 };

@@ -31,15 +31,6 @@ void Upload(GLenum target, const GLFormat& format, PixelFormat pixelFormat, int 
     }
 }
 
-GLuint StencilRenderBuffer(int width, int height)
-{
-    GLuint buffer = 0;
-    gl.GenRenderbuffers(1, &buffer);
-    gl.BindRenderbuffer(GL_RENDERBUFFER_EXT, buffer);
-    gl.RenderbufferStorage(GL_RENDERBUFFER_EXT, GL_STENCIL_INDEX8_EXT, width, height);
-    return buffer;
-}
-
 } // namespace
 
 int CompressedLevelSize(PixelFormat format, int width, int height)
@@ -63,9 +54,6 @@ GLTexture2D::GLTexture2D(GLDevice* device, int width, int height, PixelFormat pi
     Upload(format.target, format, pixelFormat, 0, width, height, nullptr);
     glTexParameteri(format.target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(format.target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    if (pixelFormat == PixelFormatDepth24Stencil8) {
-        stencilRenderBuffer = StencilRenderBuffer(width, height);
-    }
 }
 
 GLTexture2D::~GLTexture2D()
@@ -74,9 +62,6 @@ GLTexture2D::~GLTexture2D()
         delete s;
     }
     device->MakeCurrent();
-    if (stencilRenderBuffer) {
-        gl.DeleteRenderbuffers(1, &stencilRenderBuffer);
-    }
     glDeleteTextures(1, &name);
 }
 
@@ -121,7 +106,6 @@ Surface* GLTexture2D::GetSurface(int level)
         s->texture = name;
         s->textureTarget = format.target;
         s->level = level;
-        s->stencilRenderBuffer = stencilRenderBuffer;
         surfaces[level] = s;
     }
     return surfaces[level];
@@ -142,11 +126,6 @@ GLTextureCube::GLTextureCube(GLDevice* device, int size, PixelFormat pixelFormat
     for (GLenum face : cubeAllocationOrder) {
         Upload(face, format, pixelFormat, 0, size, size, nullptr);
     }
-    if (pixelFormat == PixelFormatDepth24Stencil8) {
-        for (GLuint& buffer : stencilRenderBuffers) {
-            buffer = StencilRenderBuffer(size, size);
-        }
-    }
 }
 
 GLTextureCube::~GLTextureCube()
@@ -157,11 +136,6 @@ GLTextureCube::~GLTextureCube()
         }
     }
     device->MakeCurrent();
-    for (GLuint& buffer : stencilRenderBuffers) {
-        if (buffer) {
-            gl.DeleteRenderbuffers(1, &buffer);
-        }
-    }
     if (name) {
         glDeleteTextures(1, &name);
     }
@@ -208,7 +182,6 @@ Surface* GLTextureCube::GetSurface(TextureFace face, int level)
         s->textureTarget = target;
         s->level = level;
         s->face = face;
-        s->stencilRenderBuffer = stencilRenderBuffers[face];
     }
     return s;
 }

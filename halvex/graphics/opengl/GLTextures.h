@@ -34,7 +34,6 @@ public:
     GLFormat format;
     PixelFormat pixelFormat;
     bool renderable;
-    GLuint stencilRenderBuffer = 0;
 };
 
 class GLTextureCube : public TextureCube {
@@ -59,7 +58,6 @@ public:
     GLFormat format;
     PixelFormat pixelFormat;
     bool renderable;
-    GLuint stencilRenderBuffers[6] = {};
 };
 
 // Bytes of one level of a compressed texture (4x4 blocks of 8 or 16 bytes).

@@ -98,7 +98,7 @@ const GLFormat pixelFormats[] = {
     {GL_RGBA, GL_FLOAT, GL_RGBA16F_ARB, GL_TEXTURE_2D, false},                                       // 3 FloatR16G16B16A16
     {GL_RGBA, GL_FLOAT, GL_RGBA32F_ARB, GL_TEXTURE_2D, false},                                       // 4 FloatR32G32B32A32
     {GL_LUMINANCE, GL_UNSIGNED_BYTE, 1, GL_TEXTURE_2D, false},                                       // 5 Luminance8
-    {GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, GL_DEPTH_COMPONENT24, GL_TEXTURE_2D, false},              // 6 Depth24Stencil8
+    {GL_DEPTH_STENCIL_EXT, GL_UNSIGNED_INT_24_8_EXT, GL_DEPTH24_STENCIL8_EXT, GL_TEXTURE_2D, false}, // 6 Depth24Stencil8 (packed)
     {GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, GL_DEPTH_COMPONENT16, GL_TEXTURE_2D, false},              // 7 Depth16
     {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_UNSIGNED_BYTE, 4, GL_TEXTURE_2D, true},                   // 8 DXT1
     {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_UNSIGNED_BYTE, 4, GL_TEXTURE_2D, true},                   // 9 DXT3
@@ -113,7 +113,7 @@ const GLenum surfaceFormats[] = {
     GL_RGBA16F_ARB,           // 3 FloatR16G16B16A16
     GL_RGBA32F_ARB,           // 4 FloatR32G32B32A32
     0,                        // 5 Luminance8
-    GL_DEPTH_COMPONENT24,     // 6 Depth24Stencil8
+    GL_DEPTH24_STENCIL8_EXT,  // 6 Depth24Stencil8 (packed)
     GL_DEPTH_COMPONENT16,     // 7 Depth16
 };
 

@@ -194,6 +194,14 @@ TEST_F(GeometryTest, BadFilesGiveClearErrors)
     files->files["int8.hgm"] = Str(index.Build());
     files->files["gamma.hgm"] = Str(remap.Build());
     files->files["double.hgm"] = Str(type.Build());
+    HgmWriter empty(101);
+    empty.AddFloatStream("POSITION", 3, {});
+    HgmWriter crowded = Triangle();
+    for (int i = 0; i < 16; ++i) {
+        crowded.AddFloatStream("TEXCOORD0", 1, {0, 0, 0});
+    }
+    files->files["empty.hgm"] = Str(empty.Build());
+    files->files["crowded.hgm"] = Str(crowded.Build());
     files->files["text.hgm"] = "HGM200 and so on";
     files->files["good.hgm"] = Str(Triangle().Build());
     const struct {
@@ -204,6 +212,8 @@ TEST_F(GeometryTest, BadFilesGiveClearErrors)
         {"int8.hgm", "Unsupported Index Type: int8"},
         {"gamma.hgm", "Unsupported Remap Type: gamma"},
         {"double.hgm", "Unsupported Data Type: double"},
+        {"empty.hgm", "HGM mesh has no vertices"},
+        {"crowded.hgm", "HGM mesh has more than 16 vertex streams"},
         {"text.hgm", "Unsupported Format"},
         {"missing.hgm", "Unsupported Format"},
         // The flag entry is also tried as a path prefix, which finds nothing.

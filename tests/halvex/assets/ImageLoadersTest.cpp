@@ -230,6 +230,18 @@ TEST_F(ImageLoadersTest, TexturesFromOneOrMoreBitmaps)
                                                             "TextureCubeLoader: " + f.cubeMessage + "\n")
             << f.descriptor;
     }
+    // A mip level whose bitmap is not that level's size would be read past its end.
+    files->files["big.png"] = Png(8, 8, PNG_COLOR_TYPE_RGB, 8, std::vector<std::string>(8, std::string(24, 'd')));
+    files->files["tiny.png"] = Png(1, 1, PNG_COLOR_TYPE_RGB, 8, std::vector<std::string>(1, std::string(3, 'e')));
+    for (const char* chain : {"big.png;tiny.png", "big.png;mip1.png;mip1.png", "sky.png;sky.png"}) {
+        const std::string failure = Failure(AssetTexture, chain);
+        EXPECT_NE(failure.find("Texture2DLoader: Invalid resolutions in bitmap: "), std::string::npos) << failure;
+        EXPECT_NE(failure.find(" must be "), std::string::npos) << failure;
+    }
+    EXPECT_NE(Failure(AssetTexture, "big.png;tiny.png").find("tiny.png (mip level 1 must be 4x4 in the format of level 0)"),
+              std::string::npos);
+    EXPECT_EQ(Testing::DataOf(proxy.LoadTexture2D("big.png;sky.png;mip1.png", nullptr), 2).size(), 2u * 2u * 4u);
+
     EXPECT_EQ(Failure(AssetTexture, "missing.png"),
               "The following asset could not be loaded: missing.png\n"
               "Texture2DLoader: The following asset could not be loaded: missing.png\n"

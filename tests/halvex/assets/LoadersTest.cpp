@@ -113,6 +113,10 @@ TEST_F(LoadersTest, WavFiles)
         {"nodata.wav", noData, "Invalid WAV-File! DATA-chunk not found"},
         {"short.wav", Wav(1, 8000, 8, "x").substr(0, 30), "Invalid WAV-File! Unexpected end of file"},
         {"align.wav", Wav(1, 8000, 8, "x").replace(32, 2, Le16(0)), "Invalid WAV-File! Block align is not positive"},
+        // Sizes near 2^31 end the walk instead of wrapping a position around.
+        {"hugechunk.wav", Wav(1, 8000, 8, "x", "JUNK" + Le32(0x7FFFFFFF) + "ab"), "Invalid WAV-File! DATA-chunk not found"},
+        {"hugechunk2.wav", Wav(1, 8000, 8, "x", "JUNK" + Le32(0x7FFFFFFE) + "ab"), "Invalid WAV-File! DATA-chunk not found"},
+        {"hugefmt.wav", Wav(1, 8000, 8, "x").replace(16, 4, Le32(0x7FFFFFFF)), "Invalid WAV-File! DATA-chunk not found"},
     };
     for (const auto& c : cases) {
         files->files[c.name] = c.bytes;

@@ -286,3 +286,24 @@ TEST(Proxy, DefaultLoaderFormsReleaseTheirStream)
     }
     files->Release();
 }
+
+TEST(Proxy, WithoutAFileSystemNameFormLoadersFailCleanly)
+{
+    Proxy proxy(nullptr, nullptr, nullptr, nullptr);
+    const struct {
+        int type;
+        const char* name;
+        const char* loaders;  // the loaders of the type, in registry order
+    } cases[] = {
+        {AssetBitmap2D, "a.png", "PNGLoader JPEGLoader"}, {AssetText, "a.txt", "TextLoader"},
+        {AssetGeometry, "a.hgm", "HGMLoader"},            {AssetFont, "a.ttf:12", "TrueTypeFontLoader"},
+        {AssetXml, "a.xml", "XmlLoader"},                 {AssetWaveData, "a.wav", "WavLoader"},
+        {AssetAudioStream, "a.ogg", "OggLoader"},
+    };
+    for (const auto& c : cases) {
+        const std::string failure = Failure(proxy, c.type, c.name);
+        EXPECT_EQ(failure.rfind(std::string("The following asset could not be loaded: ") + c.name + "\n", 0), 0u)
+            << failure;
+        EXPECT_NE(failure.find("No file system to open"), std::string::npos) << failure;
+    }
+}

@@ -69,9 +69,7 @@ struct Releaser {
 
 TEST(TextureDevice, MipChainsAndCubeMapsUploadAndSample)
 {
-    if (!std::getenv("DISPLAY")) {
-        GTEST_SKIP() << "no X display";
-    }
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
     std::unique_ptr<SDLWindow, Releaser> window(new SDLWindow(64, 64, "texture test", false));
     std::unique_ptr<Device, Releaser> device(CreateOpenGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0));
     Testing::MapFileSystem* files = new Testing::MapFileSystem;
@@ -156,9 +154,7 @@ float4 psMain(float4 color : COLOR0, float2 uv : TEXCOORD0) : COLOR
 
 TEST(TextureDevice, TextDrawsWhereTheLayoutPutsIt)
 {
-    if (!std::getenv("DISPLAY")) {
-        GTEST_SKIP() << "no X display";
-    }
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
     std::unique_ptr<SDLWindow, Releaser> window(new SDLWindow(128, 64, "text test", false));
     std::unique_ptr<Device, Releaser> device(CreateOpenGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0));
     Testing::MapFileSystem* files = new Testing::MapFileSystem;

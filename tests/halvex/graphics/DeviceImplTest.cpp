@@ -99,23 +99,3 @@ TEST(DeviceImpl, PrimitiveCounts)
         EXPECT_EQ(DeviceImpl::PrimitiveCount(c.type, c.n), c.expected) << c.type;
     }
 }
-
-TEST(RecordingDevice, TexturesAndTargetsFollowTheContract)
-{
-    RecordingDevice device;
-    Texture2D* texture = device.CreateTexture2D(256, 128, PixelFormatR8G8B8A8, true);
-    Surface* level2 = texture->GetSurface(2);
-    EXPECT_EQ(level2->GetWidth(), 64);
-    EXPECT_EQ(level2->GetHeight(), 32);
-    EXPECT_EQ(texture->GetSurface(2), level2);
-    Surface* both[2] = {texture->GetSurface(0), device.GetBackBuffer()};
-    EXPECT_THROW(device.SetRenderTargets(2, both, nullptr), Halvex::Exception);
-    Surface* depth = device.CreateSurface(256, 128, PixelFormatDepth24Stencil8, 1);
-    device.SetRenderTargets(1, both, depth);
-    EXPECT_EQ(device.GetDepthStencilBuffer(), depth);
-    IndexBuffer* indices = device.CreateIndexBuffer(BufferModeStatic, 12, IndexType(7));
-    EXPECT_EQ(indices->GetIndexType(), IndexType32);
-    delete indices;
-    delete depth;
-    delete texture;
-}

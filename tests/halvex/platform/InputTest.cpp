@@ -81,9 +81,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) {
-            GTEST_SKIP() << "no X display";
-        }
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
         window.reset(new SDLWindow(320, 240, "input test", true));
         context.reset(new SDLInputContext(window.get()));
         PumpWindowMessages();  // what the window system said on creation
@@ -206,5 +204,11 @@ TEST_F(WindowTest, EventsForAWindowWithoutAContextAreDropped)
     Push(move);
     Push(Key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A));
     PumpWindowMessages();
-    SUCCEED();
+    // A context made afterwards must not receive what came while there was none.
+    context.reset(new SDLInputContext(window.get()));
+    PumpWindowMessages();
+    EXPECT_TRUE(Drain().empty());
+    Push(Key(SDL_KEYDOWN, SDLK_b, SDL_SCANCODE_B));
+    PumpWindowMessages();
+    EXPECT_EQ(Drain(), (std::vector<std::vector<int>>{{66, 0}}));
 }

@@ -1,6 +1,7 @@
 #include "halvex/utils/Array.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/String.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,17 @@ TEST(String, CopiesShareAndNeverChangeInPlace)
     String c;
     c = a;
     a = "zzz";
+    EXPECT_EQ(c, "abc");
+
+    // A moved-from String reads as empty, and so do its copies.
+    String moved = std::move(c);
+    EXPECT_EQ(moved, "abc");
+    String copy(c);
+    EXPECT_EQ(copy, "");
+    String assigned("x");
+    assigned = c;
+    EXPECT_EQ(assigned.Length(), 0);
+    c = moved;
     EXPECT_EQ(c, "abc");
 }
 
@@ -153,4 +165,17 @@ TEST(String, Conversions)
                   f.message)
             << f.text;
     }
+}
+
+TEST(String, NumbersUseADecimalPointInAnyLocale)
+{
+    ASSERT_TRUE(Testing::UseCommaLocale());
+    char formatted[16];
+    std::snprintf(formatted, sizeof formatted, "%.1f", 1.5);
+    EXPECT_STREQ(formatted, "1,5");  // the locale is in force
+    EXPECT_FLOAT_EQ(String("2.5").ToFloat(), 2.5f);
+    EXPECT_FLOAT_EQ(String("-0.125e1").ToFloat(), -1.25f);
+    EXPECT_EQ(String(1.5f), "1.500000");
+    EXPECT_EQ(String(-42), "-42");
+    Testing::UseCLocale();
 }

@@ -56,9 +56,7 @@ class CGShadingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) {
-            GTEST_SKIP() << "no X display";
-        }
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
         window.reset(new SDLWindow(64, 64, "cg test", false));
         device.reset(new SDLGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0, CGShadingContext::Make));
         vs.reset(device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, vertexSource));
@@ -112,14 +110,12 @@ TEST_F(CGShadingTest, CompileErrorsCarryTheListing)
 
 TEST_F(CGShadingTest, ParametersAreSharedByNameAcrossStages)
 {
-    // Listed by name: the entry functions' own parameters and the globals of both stages.
+    // Listed by name: the uniforms of both stages, never the entry functions or their varyings.
     std::vector<std::string> names;
     for (int i = 0; i < program->GetParameterCount(); ++i) {
         names.push_back(program->GetParameter(i)->GetName().CStr());
     }
-    for (const char* expected : {"Count", "Extra", "Image", "Tint", "WorldViewProjection"}) {
-        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
-    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Count", "Extra", "Image", "Tint", "WorldViewProjection"}));
     CGParameter* tint = static_cast<CGParameter*>(program->GetParameter("Tint"));
     ASSERT_TRUE(tint->vertex && tint->pixel);
     const float color[4] = {0.25f, 0.5f, 0.75f, 1};

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -36,9 +38,7 @@ class GLDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY")) {
-            GTEST_SKIP() << "no X display";
-        }
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
         window.reset(new SDLWindow(64, 64, "device test", false));
         device.reset(new SDLGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0, Testing::FixedFunctionContext::Make));
         program.reset(device->CreateProgram(nullptr, nullptr));
@@ -247,4 +247,321 @@ TEST_F(GLDeviceTest, BuffersLockAndTexturesUpload)
     Surface* level1 = cube->GetSurface(TextureFaceNegativeY, 1);
     EXPECT_EQ(level1->GetWidth(), 4);
     EXPECT_EQ(cube->GetSurface(TextureFaceNegativeY, 1), level1);
+}
+
+TEST_F(GLDeviceTest, LevelSurfacesAndIndexTypesFollowTheContract)
+{
+    std::unique_ptr<Texture2D> texture(device->CreateTexture2D(256, 128, PixelFormatR8G8B8A8, true));
+    Surface* level2 = texture->GetSurface(2);
+    EXPECT_EQ(level2->GetWidth(), 64);
+    EXPECT_EQ(level2->GetHeight(), 32);
+    EXPECT_EQ(texture->GetSurface(2), level2);
+    const struct {
+        IndexType requested, reported;
+    } indexTypes[] = {{IndexType16, IndexType16}, {IndexType32, IndexType32}, {IndexType(7), IndexType32}};
+    for (const auto& c : indexTypes) {
+        std::unique_ptr<IndexBuffer> indices(device->CreateIndexBuffer(BufferModeStatic, 12, c.requested));
+        EXPECT_EQ(indices->GetIndexType(), c.reported) << c.requested;
+    }
+}
+
+namespace {
+
+unsigned char Byte(float v) { return (unsigned char)(v * 255.0f + 0.5f); }
+
+float ReadDepth(int x, int y)
+{
+    float depth = -1;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth;
+}
+
+int ReadStencil(int x, int y)
+{
+    unsigned char stencil = 0;
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    return stencil;
+}
+
+std::array<int, 4> ReadRgba(int x, int y)
+{
+    unsigned char p[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+} // namespace
+
+TEST_F(GLDeviceTest, ClearClearsWhateverTheLastDrawWrote)
+{
+    BlendStateDesc noWrites = {false, BlendOperandOne, BlendOperandZero, BlendOperandOne, BlendOperandZero,
+                               false, false, false, false};
+    DepthStencilStateDesc noDepthWrites = {true, CompareFunctionAlways, false, false, CompareFunctionAlways, 0,
+                                           ~0u, 0, StencilOperationKeep, StencilOperationKeep, StencilOperationKeep};
+    BlendState* defaultBlend = device->GetBlendState();
+    DepthStencilState* defaultDepth = device->GetDepthStencilState();
+    std::unique_ptr<BlendState> blend(device->CreateBlendState(&noWrites));
+    std::unique_ptr<DepthStencilState> depth(device->CreateDepthStencilState(&noDepthWrites));
+    device->Clear(ClearColor | ClearDepth | ClearStencil, 0, 0, 1, 1, 1, 0);
+    std::unique_ptr<VertexBuffer> quad(Quad(-1, -1, 1, 1, 255, 0, 0));
+    device->SetVertexBuffer(0, quad.get());
+    device->SetBlendState(blend.get());
+    device->SetDepthStencilState(depth.get());
+    device->Draw(0, 6);
+    EXPECT_EQ(ReadPixel(5, 5), 0x0000FFu);
+
+    device->Clear(ClearColor | ClearDepth | ClearStencil, 0, 1, 0, 1, 0.25f, 3);
+    EXPECT_EQ(ReadPixel(5, 5), 0x00FF00u);
+    EXPECT_NEAR(ReadDepth(5, 5), 0.25f, 1e-4);
+    EXPECT_EQ(ReadStencil(5, 5), 3);
+
+    // The next draw applies its masks again: nothing may reach the picture.
+    device->Draw(0, 6);
+    EXPECT_EQ(ReadPixel(5, 5), 0x00FF00u);
+    EXPECT_NEAR(ReadDepth(5, 5), 0.25f, 1e-4);
+    device->SetBlendState(defaultBlend);
+    device->SetDepthStencilState(defaultDepth);
+}
+
+TEST_F(GLDeviceTest, PackedDepthStencilTargetsAndCopies)
+{
+    std::unique_ptr<Texture2D> color(device->CreateTexture2D(16, 16, PixelFormatR8G8B8A8, true));
+    std::unique_ptr<Texture2D> depthTexture(device->CreateTexture2D(16, 16, PixelFormatDepth24Stencil8, true));
+    std::unique_ptr<Surface> depthBuffer(device->CreateSurface(16, 16, PixelFormatDepth24Stencil8, 0));
+    Surface* colorSurface = color->GetSurface(0);
+    device->SetRenderTargets(1, &colorSurface, depthTexture->GetSurface(0));
+    ASSERT_EQ(device->GetRenderTargetStatus(), RenderTargetStatusComplete);
+    device->Clear(ClearColor | ClearDepth | ClearStencil, 0, 0, 0, 1, 0.25f, 7);
+
+    // Texture to render buffer, then the render buffer bound and read back.
+    depthBuffer->Copy(depthTexture->GetSurface(0), 0, 0, 16, 16, 0, 0, 16, 16, FilterModeLinear);
+    device->SetRenderTargets(1, &colorSurface, depthBuffer.get());
+    ASSERT_EQ(device->GetRenderTargetStatus(), RenderTargetStatusComplete);
+    EXPECT_NEAR(ReadDepth(8, 8), 0.25f, 1e-4);
+    EXPECT_EQ(ReadStencil(8, 8), 7);
+
+    // And back into a second texture.
+    std::unique_ptr<Texture2D> second(device->CreateTexture2D(16, 16, PixelFormatDepth24Stencil8, true));
+    device->Clear(ClearDepth | ClearStencil, 0, 0, 0, 1, 0.75f, 9);
+    second->GetSurface(0)->Copy(depthBuffer.get(), 0, 0, 16, 16, 0, 0, 16, 16, FilterModePoint);
+    device->SetRenderTargets(1, &colorSurface, second->GetSurface(0));
+    EXPECT_NEAR(ReadDepth(3, 3), 0.75f, 1e-4);
+    EXPECT_EQ(ReadStencil(3, 3), 9);
+
+    // A blit OpenGL refuses (a multisampled source scaled) is the device's exception, not a silent success.
+    std::unique_ptr<Surface> multisampled(device->CreateSurface(16, 16, PixelFormatR8G8B8A8, 4));
+    int code = -1;
+    EXPECT_EQ(Message([&] { colorSurface->Copy(multisampled.get(), 0, 0, 16, 16, 0, 0, 8, 8, FilterModeLinear); },
+                      &code),
+              "Surface::Copy(): the copy failed (OpenGL error 0x0502)");
+    EXPECT_EQ(code, ErrorApiCall);
+}
+
+TEST_F(GLDeviceTest, PartialBufferWritesKeepTheBuffer)
+{
+    std::unique_ptr<VertexBuffer> buffer(device->CreateVertexBuffer(BufferModeDynamic, 64, 4));
+    std::vector<unsigned char> ones(64, 1), twos(16, 2), threes(16, 3);
+    buffer->SetData(ones.data(), 0, 0);
+    buffer->SetData(twos.data(), 0, 16);
+    buffer->SetData(threes.data(), 32, 16);
+    EXPECT_EQ(buffer->GetSize(), 64);
+    const unsigned char* bytes = static_cast<const unsigned char*>(buffer->Lock(LockModeReadOnly, 0, 0));
+    std::vector<unsigned char> read(bytes, bytes + 64);
+    buffer->Unlock();
+    std::vector<unsigned char> expected(64, 1);
+    std::fill(expected.begin(), expected.begin() + 16, 2);
+    std::fill(expected.begin() + 32, expected.begin() + 48, 3);
+    EXPECT_EQ(read, expected);
+}
+
+// Each row of the translation tables, drawn: a swapped or wrong row changes a pixel.
+class GLStatesTest : public GLDeviceTest {
+protected:
+    void SetUp() override
+    {
+        GLDeviceTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        color.reset(device->CreateTexture2D(8, 8, PixelFormatR8G8B8A8, true));
+        depthStencil.reset(device->CreateTexture2D(8, 8, PixelFormatDepth24Stencil8, true));
+        Surface* target = color->GetSurface(0);
+        device->SetRenderTargets(1, &target, depthStencil->GetSurface(0));
+        defaultBlend = device->GetBlendState();
+        defaultDepth = device->GetDepthStencilState();
+    }
+
+    VertexBuffer* Quad(float z, const unsigned char rgba[4], bool clockwise = false)
+    {
+        Vertex v[6] = {{-1, -1, z}, {1, -1, z}, {1, 1, z}, {-1, -1, z}, {1, 1, z}, {-1, 1, z}};
+        for (Vertex& x : v) {
+            x.r = rgba[0], x.g = rgba[1], x.b = rgba[2], x.a = rgba[3];
+        }
+        if (clockwise) {
+            std::swap(v[1], v[2]);
+            std::swap(v[4], v[5]);
+        }
+        VertexBuffer* buffer = device->CreateVertexBuffer(BufferModeStatic, sizeof v, sizeof(Vertex));
+        buffer->SetData(v, 0, 0);
+        return buffer;
+    }
+
+    void Draw(VertexBuffer* quad, const BlendStateDesc& b, const DepthStencilStateDesc& d,
+              const RasterizerStateDesc& r)
+    {
+        // The states live as long as the test: the device compares the state
+        // it applied last by address, which a freed one could share with a new one.
+        blends.emplace_back(device->CreateBlendState(&b));
+        depths.emplace_back(device->CreateDepthStencilState(&d));
+        rasters.emplace_back(device->CreateRasterizerState(&r));
+        device->SetBlendState(blends.back().get());
+        device->SetDepthStencilState(depths.back().get());
+        device->SetRasterizerState(rasters.back().get());
+        device->SetVertexBuffer(0, quad);
+        device->Draw(0, 6);
+    }
+
+    void TearDown() override
+    {
+        if (device) {
+            // Unbind the test's states before they go.
+            device->SetBlendState(defaultBlend);
+            device->SetDepthStencilState(defaultDepth);
+            device->SetRasterizerState(noCull.get());
+            device->Clear(ClearColor, 0, 0, 0, 0, 1, 0);
+        }
+    }
+
+    static constexpr BlendStateDesc replace = {false, 1, 0, 1, 0, true, true, true, true};
+    static constexpr DepthStencilStateDesc noDepth = {false, CompareFunctionAlways, false, false,
+                                                      CompareFunctionAlways, 0, ~0u, ~0u,
+                                                      StencilOperationKeep, StencilOperationKeep,
+                                                      StencilOperationKeep};
+    static constexpr RasterizerStateDesc noCulling = {1, 1, FrontFaceCounterClockwise, CullFaceNone, false};
+
+    std::unique_ptr<Texture2D> color, depthStencil;
+    std::vector<std::unique_ptr<BlendState>> blends;
+    std::vector<std::unique_ptr<DepthStencilState>> depths;
+    std::vector<std::unique_ptr<RasterizerState>> rasters;
+    BlendState* defaultBlend = nullptr;
+    DepthStencilState* defaultDepth = nullptr;
+};
+
+TEST_F(GLStatesTest, BlendOperands)
+{
+    const float source[4] = {0.9f, 0.5f, 0.3f, 0.6f}, destination[4] = {0.2f, 0.7f, 0.4f, 0.3f};
+    const unsigned char sourceBytes[4] = {Byte(source[0]), Byte(source[1]), Byte(source[2]), Byte(source[3])};
+    std::unique_ptr<VertexBuffer> quad(Quad(0, sourceBytes));
+    // The factor each operand stands for, per channel.
+    auto factor = [&](int operand, int c) -> float {
+        const float s = source[c], d = destination[c], sa = source[3], da = destination[3];
+        const float factors[10] = {0, 1, sa, 1 - sa, s, 1 - s, da, 1 - da, d, 1 - d};
+        return factors[operand];
+    };
+    for (int operand = BlendOperandZero; operand <= BlendOperandOneMinusDestinationColor; ++operand) {
+        for (bool asSource : {true, false}) {
+            device->Clear(ClearColor, destination[0], destination[1], destination[2], destination[3], 1, 0);
+            const int zero = BlendOperandZero;
+            const BlendStateDesc b = asSource
+                                         ? BlendStateDesc{true, operand, zero, operand, zero, true, true, true, true}
+                                         : BlendStateDesc{true, zero, operand, zero, operand, true, true, true, true};
+            Draw(quad.get(), b, noDepth, noCulling);
+            const std::array<int, 4> got = ReadRgba(4, 4);
+            for (int c = 0; c < 4; ++c) {
+                const float expected = (asSource ? source[c] : destination[c]) * factor(operand, c);
+                EXPECT_NEAR(got[c], expected * 255, 3) << "operand " << operand << (asSource ? " source" : " dest")
+                                                       << " channel " << c;
+            }
+        }
+    }
+}
+
+TEST_F(GLStatesTest, DepthCompareFunctions)
+{
+    const unsigned char white[4] = {255, 255, 255, 255};
+    std::unique_ptr<VertexBuffer> reference(Quad(0, white));
+    const float depths[3] = {-0.5f, 0, 0.5f};  // nearer, equal, farther than the reference
+    // Whether a fragment nearer, as near and farther than the stored depth passes.
+    const struct {
+        CompareFunction function;
+        bool passes[3];
+    } cases[] = {
+        {CompareFunctionAlways, {true, true, true}},     {CompareFunctionLess, {true, false, false}},
+        {CompareFunctionLessEqual, {true, true, false}}, {CompareFunctionEqual, {false, true, false}},
+        {CompareFunctionNotEqual, {true, false, true}},  {CompareFunctionGreaterEqual, {false, true, true}},
+        {CompareFunctionGreater, {false, false, true}},  {CompareFunctionNever, {false, false, false}},
+    };
+    const unsigned char red[4] = {255, 0, 0, 255};
+    for (const auto& c : cases) {
+        for (int i = 0; i < 3; ++i) {
+            device->Clear(ClearColor | ClearDepth, 0, 0, 0, 1, 1, 0);
+            DepthStencilStateDesc write = noDepth;
+            write.depthTestEnable = true;
+            write.depthWriteEnable = true;
+            Draw(reference.get(), replace, write, noCulling);
+            std::unique_ptr<VertexBuffer> quad(Quad(depths[i], red));
+            DepthStencilStateDesc test = write;
+            test.depthCompare = c.function;
+            Draw(quad.get(), replace, test, noCulling);
+            EXPECT_EQ(ReadPixel(4, 4), c.passes[i] ? 0xFF0000u : 0xFFFFFFu) << "function " << c.function << " depth "
+                                                                            << depths[i];
+        }
+    }
+}
+
+TEST_F(GLStatesTest, StencilOperationsInEachSlot)
+{
+    const unsigned char red[4] = {255, 0, 0, 255};
+    std::unique_ptr<VertexBuffer> quad(Quad(0, red));
+    const struct {
+        StencilOperation operation;
+        int result;  // from 5, with reference 9
+    } cases[] = {{StencilOperationZero, 0},      {StencilOperationKeep, 5},      {StencilOperationReplace, 9},
+                 {StencilOperationIncrement, 6}, {StencilOperationDecrement, 4}, {StencilOperationInvert, 250}};
+    enum Slot { Fail, DepthFail, Pass };
+    for (const auto& c : cases) {
+        for (Slot slot : {Fail, DepthFail, Pass}) {
+            device->Clear(ClearColor | ClearDepth | ClearStencil, 0, 0, 0, 1, 1, 5);
+            DepthStencilStateDesc d = {true, slot == DepthFail ? CompareFunctionNever : CompareFunctionAlways, true,
+                                       true, slot == Fail ? CompareFunctionNever : CompareFunctionAlways, 9, ~0u,
+                                       ~0u, StencilOperationKeep, StencilOperationKeep, StencilOperationKeep};
+            (slot == Fail ? d.stencilFail : slot == DepthFail ? d.stencilDepthFail : d.stencilPass) = c.operation;
+            Draw(quad.get(), replace, d, noCulling);
+            EXPECT_EQ(ReadStencil(4, 4), c.result) << "operation " << c.operation << " slot " << slot;
+        }
+    }
+}
+
+TEST_F(GLStatesTest, CullModesFrontFacesAndScissor)
+{
+    const unsigned char red[4] = {255, 0, 0, 255};
+    std::unique_ptr<VertexBuffer> counterClockwise(Quad(0, red)), clockwise(Quad(0, red, true));
+    const struct {
+        FrontFace front;
+        CullFace cull;
+        bool counterClockwiseShown, clockwiseShown;
+    } cases[] = {
+        {FrontFaceCounterClockwise, CullFaceNone, true, true}, {FrontFaceCounterClockwise, CullFaceBack, true, false},
+        {FrontFaceCounterClockwise, CullFaceFront, false, true}, {FrontFaceClockwise, CullFaceBack, false, true},
+        {FrontFaceClockwise, CullFaceFront, true, false},
+    };
+    for (const auto& c : cases) {
+        const RasterizerStateDesc r = {1, 1, c.front, c.cull, false};
+        for (bool cw : {false, true}) {
+            device->Clear(ClearColor, 0, 0, 0, 1, 1, 0);
+            Draw(cw ? clockwise.get() : counterClockwise.get(), replace, noDepth, r);
+            const bool shown = cw ? c.clockwiseShown : c.counterClockwiseShown;
+            EXPECT_EQ(ReadPixel(4, 4), shown ? 0xFF0000u : 0u) << "front " << c.front << " cull " << c.cull
+                                                                << (cw ? " clockwise" : " counter-clockwise");
+        }
+    }
+
+    for (bool scissor : {false, true}) {
+        device->Clear(ClearColor, 0, 0, 0, 1, 1, 0);
+        device->SetScissorRect(0, 0, 4, 4);
+        const RasterizerStateDesc r = {1, 1, FrontFaceCounterClockwise, CullFaceNone, scissor};
+        Draw(counterClockwise.get(), replace, noDepth, r);
+        EXPECT_EQ(ReadPixel(1, 1), 0xFF0000u);
+        EXPECT_EQ(ReadPixel(6, 6), scissor ? 0u : 0xFF0000u);
+    }
 }
