@@ -2,6 +2,7 @@
 
 #include "Bitmap2D.h"
 #include "Font.h"
+#include "Scene.h"
 #include "Geometry.h"
 #include "TextAsset.h"
 #include "WaveData.h"
@@ -285,6 +286,11 @@ String Proxy::LoadText(const String& name, void* owner)
 Geometry* Proxy::LoadGeometry(const String& name, void* owner)
 {
     return static_cast<Geometry*>(Load(AssetGeometry, name, owner));
+}
+
+Scene* Proxy::LoadScene(const String& name, void* owner)
+{
+    return static_cast<Scene*>(Load(AssetScene, name, owner));
 }
 
 Font* Proxy::LoadFont(const String& name, void* owner)

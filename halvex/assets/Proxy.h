@@ -18,6 +18,7 @@ class WaveData;
 class Geometry;
 class Font;
 class Bitmap2D;
+class Scene;
 
 // The one way to file-backed resources: assets are requested by type number and
 // descriptor, "path{prefix;$flag=value;...}", and cached by (type, descriptor)
@@ -75,6 +76,7 @@ public:
     Xml::Element* LoadXml(const String& name, void* owner);
     String LoadText(const String& name, void* owner);
     Geometry* LoadGeometry(const String& name, void* owner);
+    Scene* LoadScene(const String& name, void* owner);
     Font* LoadFont(const String& name, void* owner);
     WaveData* LoadWaveData(const String& name, void* owner);
     Sound::Buffer* LoadSoundBuffer(const String& name, void* owner);

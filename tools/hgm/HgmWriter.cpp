@@ -1,32 +1,11 @@
 #include "HgmWriter.h"
 
+#include "Bytes.h"
+
 #include <cstring>
 
 namespace Tools {
 
-namespace {
-
-void PutInt(std::vector<unsigned char>& out, int32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        out.push_back((uint32_t(v) >> (8 * i)) & 0xFF);
-    }
-}
-
-void PutFloat(std::vector<unsigned char>& out, float f)
-{
-    int32_t bits;
-    std::memcpy(&bits, &f, 4);
-    PutInt(out, bits);
-}
-
-void PutText(std::vector<unsigned char>& out, const std::string& text)
-{
-    PutInt(out, int32_t(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
-}
-
-} // namespace
 
 void HgmWriter::AddFloatStream(const std::string& semantic, int components, const std::vector<float>& values)
 {

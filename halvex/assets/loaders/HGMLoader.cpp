@@ -55,6 +55,13 @@ public:
         return String(bytes.data(), length);
     }
     int64_t Left() const { return int64_t(stream->GetSize()) - stream->Tell(); }
+    void Skip(int64_t count)
+    {
+        if (count < 0 || count > Left()) {
+            throw Exception("Truncated HGM file");
+        }
+        stream->Seek(1, (int)count);
+    }
 
 private:
     InputStream* stream;
@@ -256,6 +263,41 @@ Asset* HGMLoader::Load(int type, InputStream* stream, const String& name, Proxy*
     mesh.primitive = primitive;
     geometry->subMeshes.Add(mesh);
     return geometry.release();
+}
+
+void HGMLoader::Skip(InputStream* stream)
+{
+    Reader in(stream);
+    char magic[6];
+    in.Bytes(magic, 6);
+    const bool v101 = !std::memcmp(magic, "HGM101", 6);
+    if (!v101 && std::memcmp(magic, "HGM100", 6)) {
+        throw Exception("Unsupported Format");
+    }
+    const int32_t vertexCount = in.Int();
+    const int32_t streamCount = in.Int();
+    if (vertexCount < 0 || streamCount < 0 || streamCount > 16) {
+        throw Exception("Truncated HGM file");
+    }
+    for (int s = 0; s < streamCount; ++s) {
+        in.Text();  // semantic
+        int elementSize = 4;
+        if (v101) {
+            const String dataType = in.Text();
+            elementSize = dataType == "short" ? 2 : dataType == "byte" ? 1 : 4;
+            if (in.Text() == "scale_and_bias") {
+                in.Skip(8);
+            }
+        }
+        const int32_t components = in.Int();
+        if (components < 1 || components > 4) {
+            throw Exception("Truncated HGM file");
+        }
+        in.Skip(int64_t(vertexCount) * components * elementSize);
+    }
+    in.Text();  // primitive
+    const int indexSize = v101 && in.Text() == "int16" ? 2 : 4;
+    in.Skip(int64_t(in.Int()) * indexSize);
 }
 
 } // namespace Loaders

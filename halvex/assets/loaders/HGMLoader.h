@@ -16,6 +16,11 @@ public:
     Asset* Load(int type, InputStream* stream, const String& name, Proxy* proxy) override;
     bool CanLoad(int type) override { return type == AssetGeometry; }
     String GetName() override { return "HGMLoader"; }
+
+    // Moves the stream past one HGM mesh without making it (a scene loaded a
+    // second time finds its meshes cached and must still step over them).
+    // Throws what loading would throw for a damaged header.
+    static void Skip(InputStream* stream);
 };
 
 } // namespace Loaders

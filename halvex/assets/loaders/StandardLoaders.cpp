@@ -1,4 +1,5 @@
 #include "HGMLoader.h"
+#include "HSGLoader.h"
 #include "ImageLoaders.h"
 #include "OggLoader.h"
 #include "ShaderLoaders.h"
@@ -27,6 +28,7 @@ void AddStandardLoaders(Proxy& proxy)
     proxy.AddLoader(new Loaders::ProgramLoader);
     proxy.AddLoader(new Loaders::TrueTypeFontLoader);
     proxy.AddLoader(new Loaders::HGMLoader);
+    proxy.AddLoader(new Loaders::HSGLoader);
     proxy.AddLoader(new Loaders::WavLoader);
     proxy.AddLoader(new Loaders::SoundBufferLoader);
     proxy.AddLoader(new Loaders::XmlLoader);

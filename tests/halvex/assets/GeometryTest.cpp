@@ -218,7 +218,7 @@ TEST_F(GeometryTest, BadFilesGiveClearErrors)
         {"missing.hgm", "Unsupported Format"},
         // The flag entry is also tried as a path prefix, which finds nothing.
         {"good.hgm{$BufferMode=fast}", "Unsupported Format\nHGMLoader: Unsupported Buffer Mode: fast"},
-        {"scene.hsg:Cube", "The following asset could not be loaded: scene.hsg\n"},
+        {"scene.hsg:Cube", "The following asset could not be loaded: scene.hsg\nHSGLoader: Unsupported format/version\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Failure(c.name), std::string("The following asset could not be loaded: ") + c.name +

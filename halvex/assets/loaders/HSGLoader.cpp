@@ -1,0 +1,421 @@
+#include "HSGLoader.h"
+
+#include "HGMLoader.h"
+#include "halvex/assets/Proxy.h"
+#include "halvex/assets/Scene.h"
+#include "halvex/scenegraph/KeyframedController.h"
+#include "halvex/utils/Exception.h"
+#include "halvex/utils/UtilsException.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace Halvex {
+namespace Utils {
+namespace Assets {
+namespace Loaders {
+
+using namespace SceneGraph;
+
+namespace {
+
+// Deeper trees than this are taken for a damaged file rather than recursed into.
+const int maxNodeDepth = 1000;
+
+// Reads the file's fields; anything running past the end is refused before
+// it is allocated or read.
+class Reader {
+public:
+    explicit Reader(InputStream* stream) : stream(stream) {}
+
+    void Bytes(void* out, int64_t count)
+    {
+        if (count < 0 || count > Left()) {
+            throw Exception("Truncated HSG file");
+        }
+        stream->Read(out, 1, (int)count);
+    }
+    int32_t Int()
+    {
+        unsigned char b[4];
+        Bytes(b, 4);
+        return int32_t(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24));
+    }
+    float Float()
+    {
+        const int32_t bits = Int();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    String Text()
+    {
+        const int32_t length = Int();
+        if (length < 0 || length > Left()) {
+            throw Exception("Truncated HSG file");
+        }
+        std::vector<char> bytes(length + 1);
+        Bytes(bytes.data(), length);
+        return String(bytes.data(), length);
+    }
+    // A count of records each at least minBytes long.
+    int32_t Count(int minBytes)
+    {
+        const int32_t count = Int();
+        if (count < 0 || int64_t(count) * minBytes > Left()) {
+            throw Exception("Truncated HSG file");
+        }
+        return count;
+    }
+    int64_t Left() const { return int64_t(stream->GetSize()) - stream->Tell(); }
+
+    InputStream* stream;
+};
+
+// Releases an object under construction if reading it fails.
+template <class T> using Owned = std::unique_ptr<T, void (*)(Object*)>;
+template <class T> Owned<T> Own(T* object) { return Owned<T>(object, [](Object* o) { o->Release(); }); }
+
+Animation* ReadAnimation(Reader& in)
+{
+    const int32_t channels = in.Count(4);
+    Owned<Animation> animation = Own(new Animation(channels));
+    for (int c = 0; c < channels; ++c) {
+        const String type = in.Text();
+        if (type == "none") {
+            animation->SetController(c, new ConstantController(in.Float()));
+        } else if (type == "linear") {
+            Owned<LinearController> controller = Own(new LinearController);
+            const int32_t keys = in.Count(8);
+            for (int k = 0; k < keys; ++k) {
+                LinearKeyframe key;
+                key.time = in.Float();
+                key.value = in.Float();
+                controller->AddKey(key);
+            }
+            animation->SetController(c, controller.release());
+        } else if (type == "bezier") {
+            Owned<BezierController> controller = Own(new BezierController);
+            const int32_t keys = in.Count(24);
+            for (int k = 0; k < keys; ++k) {
+                BezierKeyframe key;
+                key.time = in.Float();
+                key.value = in.Float();
+                for (float& t : key.tangents) {
+                    t = in.Float();
+                }
+                controller->AddKey(key);
+            }
+            animation->SetController(c, controller.release());
+        } else {
+            throw UtilsException(String("Unsupported Controller Type: ") + type);
+        }
+    }
+    return animation.release();
+}
+
+template <class T> void ReadParameters(Reader& in, T* target)
+{
+    const int32_t count = in.Count(8);
+    for (int i = 0; i < count; ++i) {
+        const String parameter = in.Text();
+        target->SetAnimation(parameter, ReadAnimation(in));
+    }
+}
+
+// Key assignment: a repeated id replaces (and releases) the earlier entry.
+template <class T> void Store(Map<String, T*>& table, const String& id, T* object)
+{
+    T*& slot = table[id];
+    if (slot) {
+        slot->Release();
+    }
+    slot = object;
+}
+
+template <class T> T* Find(const Map<String, T*>& table, const String& id)
+{
+    const int index = table.keys.IndexOf(id);
+    return index >= 0 ? table.GetValue(index) : nullptr;
+}
+
+int TransformationType(const String& text)
+{
+    static const char* const names[6] = {"matrix", "translate", "rotate", "scale", "lookat", "perspective"};
+    for (int i = 0; i < 6; ++i) {
+        if (text == names[i]) {
+            return i;
+        }
+    }
+    throw UtilsException(String("Unsupported Transformation Type: ") + text);
+}
+
+int LightType(const String& text)
+{
+    static const char* const names[4] = {"ambient", "omni", "spot", "directional"};
+    for (int i = 0; i < 4; ++i) {
+        if (text == names[i]) {
+            return i;
+        }
+    }
+    throw UtilsException(String("Unsupported Light Type: ") + text);
+}
+
+struct Loading {
+    Reader in;
+    Proxy* proxy;
+    Scene* scene;
+    int version;
+    int clipDepthFlag;
+};
+
+void ReadNode(Loading& l, Node* node, int depth)
+{
+    if (depth > maxNodeDepth) {
+        throw Exception("HSG node tree is too deep");
+    }
+    Reader& in = l.in;
+    node->id = in.Text();
+    node->name = in.Text();
+    if (l.version == 102) {
+        node->sid = in.Text();
+    }
+    const int32_t transformations = in.Count(8);
+    for (int i = 0; i < transformations; ++i) {
+        const int type = TransformationType(in.Text());
+        Animation* animation = ReadAnimation(in);
+        if (animation->GetChannelCount() > 16) {
+            animation->Release();
+            throw Exception("HSG transformation has more than 16 channels");
+        }
+        node->transformations.Add(new Transformation(animation, type, l.clipDepthFlag));
+    }
+    const int32_t batches = in.Count(8);
+    for (int i = 0; i < batches; ++i) {
+        const String meshOrSkin = in.Text();
+        const String material = in.Text();
+        Batch batch;
+        batch.geometry = Find(l.scene->meshes, meshOrSkin);
+        if (!batch.geometry) {
+            batch.skin = Find(l.scene->skins, meshOrSkin);
+        }
+        batch.material = Find(l.scene->materials, material);
+        if (batch.geometry || batch.skin) {
+            node->batches.Add(batch);
+        }
+    }
+    // Unknown camera and light ids are skipped: a null entry would only trip up whoever draws.
+    const int32_t cameras = in.Count(4);
+    for (int i = 0; i < cameras; ++i) {
+        if (Camera* camera = Find(l.scene->cameras, in.Text())) {
+            node->cameras.Add(camera);
+        }
+    }
+    const int32_t lights = in.Count(4);
+    for (int i = 0; i < lights; ++i) {
+        if (Light* light = Find(l.scene->lights, in.Text())) {
+            node->lights.Add(light);
+        }
+    }
+    const int32_t children = in.Count(4);
+    for (int i = 0; i < children; ++i) {
+        Node* child = new Node(node);
+        node->AppendChild(child);
+        ReadNode(l, child, depth + 1);
+    }
+    l.scene->nodes.Add(node->id, node);
+}
+
+} // namespace
+
+Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
+{
+    if (type != AssetScene) {
+        return nullptr;
+    }
+    const int colon = name.IndexOf(':', 0);
+    const String path = colon < 0 ? name : name.SubString(0, colon);
+    StreamHolder stream(proxy->OpenFile(path));
+    Loading l{Reader(stream.operator->()), proxy, nullptr, 0, 0};
+    Reader& in = l.in;
+
+    char magic[6] = {};
+    if (in.Left() >= 6) {
+        in.Bytes(magic, 6);
+    }
+    if (!std::memcmp(magic, "HSG101", 6)) {
+        l.version = 101;
+    } else if (!std::memcmp(magic, "HSG102", 6)) {
+        l.version = 102;
+    } else {
+        throw Exception("Unsupported format/version");
+    }
+    Owned<Scene> scene = Own(new Scene);
+    l.scene = scene.get();
+    l.clipDepthFlag = proxy->GetDevice() && proxy->GetDevice()->HasSymmetricDepthRange() ? 1 : 0;
+
+    const int32_t meshes = in.Count(8);
+    for (int i = 0; i < meshes; ++i) {
+        const String id = in.Text();
+        const String meshName = in.Text();
+        const int before = in.stream->Tell();
+        Geometry* geometry =
+            static_cast<Geometry*>(proxy->Load(AssetGeometry, in.stream, path + id, nullptr));
+        // Answered from the cache (the same file under another descriptor): step over the bytes.
+        if (in.stream->Tell() == before) {
+            HGMLoader::Skip(in.stream);
+        }
+        geometry->name = meshName;
+        scene->meshes[id] = geometry;
+    }
+
+    struct PendingSkin {
+        Skin* skin;
+        Array<String> joints;
+    };
+    std::vector<PendingSkin> pendingSkins;
+    const int32_t skins = in.Count(8);
+    for (int i = 0; i < skins; ++i) {
+        Owned<Skin> skin = Own(new Skin);
+        skin->id = in.Text();
+        skin->name = in.Text();
+        skin->geometry = Find(scene->meshes, in.Text());
+        if (in.Int() != 16) {
+            throw Exception("Error reading BindShapeMatrix: Invalid number of components");
+        }
+        for (float& v : skin->bindShapeMatrix.m) {
+            v = in.Float();
+        }
+        PendingSkin pending{skin.get(), {}};
+        const int32_t joints = in.Count(4);
+        for (int j = 0; j < joints; ++j) {
+            pending.joints.Add(in.Text());
+        }
+        const int32_t components = in.Int();
+        if (components < 0 || components % 16 != 0) {
+            throw Exception("Error reading InverseBindMatrices: Invalid number of components");
+        }
+        if (int64_t(components) * 4 > in.Left()) {
+            throw Exception("Truncated HSG file");
+        }
+        for (int m = 0; m < components / 16; ++m) {
+            Matrix4 matrix;
+            for (float& v : matrix.m) {
+                v = in.Float();
+            }
+            skin->inverseBindMatrices.Add(matrix);
+        }
+        // GetBoneMatrices reads one matrix per bone.
+        if (skin->inverseBindMatrices.Count() < joints) {
+            throw Exception("Error reading InverseBindMatrices: Fewer matrices than joints");
+        }
+        const String id = skin->id;
+        // A repeated id releases the earlier skin: its joints no longer need resolving.
+        if (Skin* replaced = Find(scene->skins, id)) {
+            pendingSkins.erase(std::remove_if(pendingSkins.begin(), pendingSkins.end(),
+                                              [&](const PendingSkin& p) { return p.skin == replaced; }),
+                               pendingSkins.end());
+        }
+        pendingSkins.push_back(pending);
+        Store(scene->skins, id, skin.release());
+    }
+
+    struct PendingCamera {
+        Camera* camera;
+        String node;
+    };
+    std::vector<PendingCamera> pendingCameras;
+    const int32_t cameras = in.Count(16);
+    for (int i = 0; i < cameras; ++i) {
+        Owned<Camera> camera = Own(new Camera);
+        camera->id = in.Text();
+        camera->name = in.Text();
+        const String node = in.Text();
+        ReadParameters(in, camera.get());
+        const String id = camera->id;
+        if (Camera* replaced = Find(scene->cameras, id)) {
+            pendingCameras.erase(std::remove_if(pendingCameras.begin(), pendingCameras.end(),
+                                                [&](const PendingCamera& p) { return p.camera == replaced; }),
+                                 pendingCameras.end());
+        }
+        if (node.Length() > 0) {
+            pendingCameras.push_back({camera.get(), node});
+        }
+        Store(scene->cameras, id, camera.release());
+    }
+
+    const int32_t lights = in.Count(16);
+    for (int i = 0; i < lights; ++i) {
+        const String id = in.Text();
+        const String lightName = in.Text();
+        Owned<Light> light = Own(new Light(LightType(in.Text())));
+        light->id = id;
+        light->name = lightName;
+        ReadParameters(in, light.get());
+        Store(scene->lights, id, light.release());
+    }
+
+    const int32_t materials = in.Count(20);
+    for (int i = 0; i < materials; ++i) {
+        Owned<Material> material = Own(new Material);
+        material->id = in.Text();
+        material->name = in.Text();
+        const String program = in.Text();
+        if (program.Length() > 0) {
+            material->SetProgram(proxy->LoadProgram(program, nullptr));
+        }
+        ReadParameters(in, material.get());
+        const int32_t textures = in.Count(8);
+        for (int t = 0; t < textures; ++t) {
+            const String parameter = in.Text();
+            const String descriptor = in.Text();
+            if (descriptor.Length() > 0) {
+                material->SetTexture(parameter, proxy->LoadTexture(descriptor, nullptr));
+            }
+        }
+        const String id = material->id;
+        Store(scene->materials, id, material.release());
+    }
+
+    const int32_t topLevel = in.Count(4);
+    for (int i = 0; i < topLevel; ++i) {
+        Node* node = new Node(&scene->root);
+        scene->root.AppendChild(node);
+        ReadNode(l, node, 1);
+    }
+
+    for (PendingSkin& pending : pendingSkins) {
+        for (int j = 0; j < pending.joints.Count(); ++j) {
+            Node* bone = nullptr;
+            for (int n = 0; n < scene->nodes.Count() && !bone; ++n) {
+                if (scene->nodes.GetValue(n)->sid == pending.joints[j]) {
+                    bone = scene->nodes.GetValue(n);
+                }
+            }
+            if (!bone) {
+                throw UtilsException(String("Unresolved internal reference: SID=") + pending.joints[j] +
+                                     " . HSG file is corrupt.");
+            }
+            pending.skin->bones.Add(bone);
+        }
+    }
+    for (PendingCamera& pending : pendingCameras) {
+        Node* node = scene->GetNode(pending.node);
+        if (!node) {
+            node = scene->GetNode(pending.node + "-node");
+        }
+        if (!node) {
+            throw UtilsException(String("Unresolved internal reference: ID=") + pending.node +
+                                 " . HSG file is corrupt.");
+        }
+        pending.camera->node = node;
+    }
+    return scene.release();
+}
+
+} // namespace Loaders
+} // namespace Assets
+} // namespace Utils
+} // namespace Halvex
