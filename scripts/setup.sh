@@ -16,6 +16,8 @@ packages=(
   nvidia-cg-dev libcg libcggl libunrar-dev unrar
   # content and capture
   fonts-crosextra-carlito ffmpeg sox imagemagick
+  # scenes from standard formats
+  libassimp-dev
 )
 
 sudo_cmd=()

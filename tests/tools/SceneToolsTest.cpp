@@ -1,0 +1,250 @@
+// hsgconv and hsginfo as a user runs them: scenes written here in glTF,
+// COLLADA and OBJ are converted, loaded back through the proxy and posed.
+
+#include "halvex/assets/Proxy.h"
+#include "halvex/assets/Scene.h"
+#include "tests/support/RecordingDevice.h"
+#include "torvu/DirectoryFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Halvex::Utils;
+using namespace Halvex::Utils::Assets;
+
+namespace {
+
+std::string Base64(const std::vector<unsigned char>& bytes)
+{
+    static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        out += table[(n >> 18) & 63];
+        out += table[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? table[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? table[n & 63] : '=';
+    }
+    return out;
+}
+
+// Appends values to the buffer and returns the byte offset they start at.
+template <class T> size_t Put(std::vector<unsigned char>& buffer, std::initializer_list<T> values)
+{
+    while (buffer.size() % 4) {
+        buffer.push_back(0);
+    }
+    const size_t offset = buffer.size();
+    for (T v : values) {
+        unsigned char b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        buffer.insert(buffer.end(), b, b + sizeof(T));
+    }
+    return offset;
+}
+
+// Root (at x = 1) holds a two-bone chain whose first bone turns a quarter
+// about z in the first second, and a triangle skinned to the chain.
+std::string SkinnedGltf()
+{
+    std::vector<unsigned char> b;
+    const size_t positions = Put<float>(b, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    const size_t indices = Put<uint16_t>(b, {0, 1, 2, 0});
+    const size_t joints = Put<uint8_t>(b, {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    const size_t weights = Put<float>(b, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    const size_t inverseBind =
+        Put<float>(b, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1});
+    const size_t times = Put<float>(b, {0, 1});
+    const float s = std::sqrt(0.5f);
+    const size_t rotations = Put<float>(b, {0, 0, 0, 1, 0, 0, s, s});
+    auto view = [&](size_t offset, size_t length) {
+        return "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) + ",\"byteLength\":" + std::to_string(length) + "}";
+    };
+    std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+"nodes":[{"name":"Root","translation":[1,0,0],"children":[1,3]},
+ {"name":"Bone1","children":[2]},{"name":"Bone2","translation":[0,2,0]},
+ {"name":"Skinned","mesh":0,"skin":0}],
+"meshes":[{"name":"Tri","primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3},"indices":1}]}],
+"skins":[{"joints":[1,2],"inverseBindMatrices":4}],
+"animations":[{"channels":[{"sampler":0,"target":{"node":1,"path":"rotation"}}],
+ "samplers":[{"input":5,"output":6,"interpolation":"LINEAR"}]}],
+"accessors":[
+ {"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+ {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"},
+ {"bufferView":2,"componentType":5121,"count":3,"type":"VEC4"},
+ {"bufferView":3,"componentType":5126,"count":3,"type":"VEC4"},
+ {"bufferView":4,"componentType":5126,"count":2,"type":"MAT4"},
+ {"bufferView":5,"componentType":5126,"count":2,"type":"SCALAR","min":[0],"max":[1]},
+ {"bufferView":6,"componentType":5126,"count":2,"type":"VEC4"}],
+"bufferViews":[)";
+    json += view(positions, 36) + "," + view(indices, 6) + "," + view(joints, 12) + "," + view(weights, 48) + "," +
+            view(inverseBind, 128) + "," + view(times, 8) + "," + view(rotations, 32);
+    json += "],\"buffers\":[{\"byteLength\":" + std::to_string(b.size()) +
+            ",\"uri\":\"data:application/octet-stream;base64," + Base64(b) + "\"}]}";
+    return json;
+}
+
+const char* const colladaScene = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_geometries>
+    <geometry id="tri" name="tri"><mesh>
+      <source id="tri-pos"><float_array id="tri-pos-a" count="9">0 0 0 1 0 0 0 1 0</float_array>
+        <technique_common><accessor source="#tri-pos-a" count="3" stride="3">
+          <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+        </accessor></technique_common></source>
+      <vertices id="tri-v"><input semantic="POSITION" source="#tri-pos"/></vertices>
+      <triangles count="1"><input semantic="VERTEX" source="#tri-v" offset="0"/><p>0 1 2</p></triangles>
+    </mesh></geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="s">
+      <node id="Parent" name="Parent"><translate>0 0 5</translate>
+        <node id="Child" name="Child"><translate>3 0 0</translate>
+          <instance_geometry url="#tri"/></node>
+      </node>
+    </visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+)";
+
+class SceneToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/scene-tools-XXXXXX";
+        folder = mkdtemp(pattern);
+    }
+    void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+
+    void Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+    }
+
+    // Runs a tool; its exit code, with what it printed in `output`.
+    int Run(const std::string& command)
+    {
+        output.clear();
+        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) {
+            output += line;
+        }
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int Convert(const std::string& input, const std::string& options = "")
+    {
+        return Run(std::string(PARVO_HSGCONV) + " '" + folder + "/" + input + "' '" + folder + "/out.hsg' " + options);
+    }
+
+    // The converted scene, loaded through the engine.
+    Scene* Load()
+    {
+        files = new Torvu::DirectoryFileSystem(folder.c_str());
+        device = new Testing::RecordingDevice;
+        proxy.reset(new Proxy(files, device, nullptr, nullptr));
+        files->Release();
+        device->Release();
+        return proxy->LoadScene("out.hsg", nullptr);
+    }
+
+    static void Pose(SceneGraph::Node* node, const Matrix4& parent, float time)
+    {
+        for (SceneGraph::Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
+            child->Update(time, parent);
+            Pose(child, child->world, time);
+        }
+    }
+
+    std::string folder, output;
+    Torvu::DirectoryFileSystem* files = nullptr;
+    Testing::RecordingDevice* device = nullptr;
+    std::unique_ptr<Proxy> proxy;
+};
+
+} // namespace
+
+TEST_F(SceneToolsTest, GltfHierarchyAnimationAndSkin)
+{
+    Write("rig.gltf", SkinnedGltf());
+    ASSERT_EQ(Convert("rig.gltf"), 0) << output;
+    Scene* scene = Load();
+    SceneGraph::Node* bone2 = scene->GetNode("Bone2");
+    ASSERT_NE(bone2, nullptr);
+    const struct {
+        float time, x, y;
+    } poses[] = {{0, 1, 2}, {1, -1, 0}, {0.5f, 1 - std::sqrt(2.0f), std::sqrt(2.0f)}};
+    for (const auto& p : poses) {
+        Pose(&scene->root, Matrix4(), p.time);
+        EXPECT_NEAR(bone2->world.m[12], p.x, 1e-3) << p.time;
+        EXPECT_NEAR(bone2->world.m[13], p.y, 1e-3) << p.time;
+    }
+    ASSERT_EQ(scene->skins.Count(), 1);
+    SceneGraph::Skin* skin = scene->skins.GetValue(0);
+    ASSERT_EQ(skin->bones.Count(), 2);
+    EXPECT_EQ(skin->bones[0], scene->GetNode("Bone1"));
+    EXPECT_EQ(skin->bones[1], bone2);
+    EXPECT_NE(skin->geometry, nullptr);
+    // At rest each bone's matrix cancels its bind pose: the bones sit where they were bound.
+    Pose(&scene->root, Matrix4(), 0);
+    Matrix4 bones[2];
+    skin->GetBoneMatrices(bones);
+    EXPECT_NEAR(bones[1].m[12], 1, 1e-4);
+    EXPECT_NEAR(bones[1].m[13], 0, 1e-4);
+
+    ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out.hsg' --at 1"), 0) << output;
+    EXPECT_NE(output.find("Bone2"), std::string::npos) << output;
+    EXPECT_NE(output.find("rotate [linear linear linear linear]"), std::string::npos) << output;
+    EXPECT_NE(output.find("animation: 0 to 1 s"), std::string::npos) << output;
+}
+
+TEST_F(SceneToolsTest, ColladaAndObjWithScaleAndVersion)
+{
+    Write("nodes.dae", colladaScene);
+    ASSERT_EQ(Convert("nodes.dae", "--scale 2 --version 101"), 0) << output;
+    Scene* scene = Load();
+    SceneGraph::Node* child = scene->GetNode("Child");
+    ASSERT_NE(child, nullptr);
+    Pose(&scene->root, Matrix4(), 0);
+    EXPECT_NEAR(child->world.m[12], 6, 1e-4);
+    EXPECT_NEAR(child->world.m[14], 10, 1e-4);
+    EXPECT_EQ(child->sid, "");  // HSG101 has no SIDs
+    ASSERT_EQ(child->batches.Count(), 1);
+    EXPECT_EQ(child->batches[0].geometry->vertexCount, 3);
+
+    Write("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                      "usemtl Painted\nf 1/1 2/2 3/3 4/4\n");
+    Write("quad.mtl", "newmtl Painted\nKd 0.5 0.25 1\nmap_Kd textures/paint.png\n");
+    Write("paint.png", "");  // the texture itself is the show's concern; only its name is carried
+    ASSERT_EQ(Convert("quad.obj", "--program Shaders/Lit.cg"), 0) << output;
+    ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out.hsg'"), 1);  // paint.png is no image
+    EXPECT_NE(output.find("PNGLoader: Not a PNG file"), std::string::npos) << output;
+}
+
+TEST_F(SceneToolsTest, FailuresExitWithOne)
+{
+    Write("broken.gltf", "{\"asset\":{\"version\":\"2.0\"},\"nodes\":[{\"mesh\":7}]");
+    EXPECT_EQ(Convert("broken.gltf"), 1);
+    EXPECT_NE(output.find("broken.gltf"), std::string::npos) << output;
+    EXPECT_EQ(Convert("missing.obj"), 1);
+    Write("rig.gltf", SkinnedGltf());
+    EXPECT_EQ(Convert("rig.gltf", "--version 101"), 1);
+    EXPECT_NE(output.find("HSG102"), std::string::npos) << output;
+    EXPECT_EQ(Convert("rig.gltf", "--scale nothing"), 2);
+
+    Write("bad.hsg", "HSG102\x01");
+    EXPECT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/bad.hsg'"), 1);
+    EXPECT_NE(output.find("Truncated HSG file"), std::string::npos) << output;
+}
