@@ -270,8 +270,8 @@ struct Converter {
             if (mesh->mNumAnimMeshes > 0) {
                 Warn("mesh " + id + ": morph targets are not carried");
             }
-            if (mesh->mNumBones > 64) {
-                Warn("mesh " + id + ": " + std::to_string(mesh->mNumBones) + " bones; the show's shaders take 64");
+            if (mesh->mNumBones > 56) {
+                Warn("mesh " + id + ": " + std::to_string(mesh->mNumBones) + " bones; the show's shaders take 56");
             }
             // Triangles only (the importer triangulates); points and lines are dropped.
             std::vector<unsigned> triangles;

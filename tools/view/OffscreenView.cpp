@@ -1,0 +1,43 @@
+#include "OffscreenView.h"
+
+#include "PngFile.h"
+#include "halvex/graphics/opengl/CGShadingContext.h"
+#include "torvu/DirectoryFileSystem.h"
+
+namespace Tools {
+
+OffscreenView::OffscreenView(int width, int height, const std::vector<std::string>& contentFolders, bool visible)
+    : width(width), height(height)
+{
+    window = new Halvex::SDLWindow(width, height, "view", visible);
+    device = new Halvex::Graphics::SDLGLDevice(window, Halvex::Graphics::DepthStencilFormatD24S8, 0, 0,
+                                               Halvex::Graphics::CGShadingContext::Make);
+    Torvu::DirectoryFileSystem* files = new Torvu::DirectoryFileSystem;
+    for (const std::string& folder : contentFolders) {
+        files->AddRoot(folder.c_str());
+    }
+    proxy = new Halvex::Utils::Assets::Proxy(files, device, nullptr, nullptr);
+    files->Release();
+    transform = new Halvex::Utils::Transform(device);
+    state = new Halvex::Utils::State(device);
+    superShader = new Halvex::AddOns::SuperShader(proxy);
+}
+
+OffscreenView::~OffscreenView()
+{
+    delete superShader;
+    delete state;
+    delete transform;
+    proxy->Release();
+    device->Release();
+    window->Release();
+}
+
+void OffscreenView::SavePng(const std::string& path)
+{
+    std::vector<unsigned char> pixels(size_t(width) * height * 4);
+    device->ReadBackBuffer(width, height, pixels.data());
+    WriteRgbPng(path, pixels.data(), width, height);
+}
+
+} // namespace Tools

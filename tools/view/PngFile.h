@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace Tools {
+
+// Writes width x height RGBA pixels (top row first) as an RGB PNG file; alpha
+// is dropped, since a frame is what the screen shows. Throws
+// std::runtime_error naming the file when it cannot be written.
+void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, int height);
+
+} // namespace Tools
