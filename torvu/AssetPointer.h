@@ -2,7 +2,10 @@
 
 #include "Loader.h"
 #include "Services.h"
+#include "halvex/assets/Font.h"
+#include "halvex/assets/Geometry.h"
 #include "halvex/assets/Proxy.h"
+#include "halvex/assets/Scene.h"
 
 namespace Torvu {
 
@@ -30,6 +33,9 @@ public:
         return asset;
     }
 
+    // Through the application's proxy.
+    A* LoadAsset(const Halvex::Utils::String& name) { return LoadAsset(name, Services::Current()->GetProxy()); }
+
     A* GetAsset() const { return asset; }
     const Halvex::Utils::String& GetDescriptor() const { return descriptor; }
 
@@ -45,10 +51,29 @@ public:
     {
         return this->LoadAsset(name, assets)->Get();
     }
+    T* Load(const Halvex::Utils::String& name) { return this->LoadAsset(name)->Get(); }
     T* Get() const { return this->asset ? this->asset->Get() : nullptr; }
+};
+
+// An asset pointer to an asset that is itself the object (scenes, meshes, fonts).
+template <class A, int N> class DirectAssetPointer : public AssetPointer<A, N> {
+public:
+    A* Load(const Halvex::Utils::String& name, Halvex::Utils::Assets::Proxy* assets)
+    {
+        return this->LoadAsset(name, assets);
+    }
+    A* Load(const Halvex::Utils::String& name) { return this->LoadAsset(name); }
+    A* Get() const { return this->asset; }
 };
 
 using XmlPointer = WrapperAssetPointer<Halvex::Utils::Xml::Element,
                                        Halvex::Utils::Assets::WrapperAsset<Halvex::Utils::Xml::Element*, 11>, 11>;
+using TexturePointer = WrapperAssetPointer<Halvex::Graphics::Texture,
+                                           Halvex::Utils::Assets::WrapperAsset<Halvex::Graphics::Texture*, 2>, 2>;
+using ProgramPointer = WrapperAssetPointer<Halvex::Graphics::Program,
+                                           Halvex::Utils::Assets::WrapperAsset<Halvex::Graphics::Program*, 7>, 7>;
+using ScenePointer = DirectAssetPointer<Halvex::Utils::Assets::Scene, 9>;
+using GeometryPointer = DirectAssetPointer<Halvex::Utils::Assets::Geometry, 8>;
+using FontPointer = DirectAssetPointer<Halvex::Utils::Assets::Font, 10>;
 
 } // namespace Torvu

@@ -7,6 +7,7 @@
 
 #include "FatalError.h"
 #include "Fit.h"
+#include "gui/CameraEditor.h"
 #include "halvex/graphics/opengl/OpenGLDevice.h"
 #include "halvex/platform/SDLInputContext.h"
 #include "halvex/utils/Exception.h"
@@ -57,6 +58,7 @@ Demo::~Demo()
     delete soundSystem;
     delete input;
     delete state;
+    delete superShader;
     if (transform) {
         delete transform;
     }
@@ -113,6 +115,35 @@ Halvex::Graphics::Device* Demo::GetDevice() { return instance->device; }
 Halvex::Utils::Assets::Proxy* Demo::GetProxy() { return instance->proxy; }
 Halvex::Utils::Transform* Demo::GetTransform() { return instance->transform; }
 Halvex::Utils::State* Demo::GetState() { return instance->state; }
+Halvex::AddOns::SuperShader* Demo::GetSuperShader() { return instance->superShader; }
+Blitter* Demo::GetBlitter() { return instance->blitter; }
+
+namespace {
+
+Halvex::Utils::Vector3t<float> Applied(const Halvex::Utils::Vector3t<float>& (CameraEditor::*get)() const,
+                                       Halvex::Utils::Vector3t<float> fallback)
+{
+    DemoScript* script = Demo::Get() ? Demo::Get()->GetScript() : nullptr;
+    CameraEditor* editor = script ? script->GetCameraEditor() : nullptr;
+    return editor ? (editor->*get)() : fallback;
+}
+
+} // namespace
+
+Halvex::Utils::Vector3t<float> Demo::GetCameraPosition()
+{
+    return Applied(&CameraEditor::GetAppliedPosition, Halvex::Utils::Vector3t<float>(0, 0, 0));
+}
+
+Halvex::Utils::Vector3t<float> Demo::GetCameraTarget()
+{
+    return Applied(&CameraEditor::GetAppliedTarget, Halvex::Utils::Vector3t<float>(0, -1, 0));
+}
+
+Halvex::Utils::Vector3t<float> Demo::GetCameraUp()
+{
+    return Applied(&CameraEditor::GetAppliedUp, Halvex::Utils::Vector3t<float>(0, 0, 1));
+}
 InputSnapshot* Demo::GetInput() { return instance->input; }
 Halvex::Utils::FileSystem* Demo::GetFileSystem() { return instance->fileSystem; }
 
@@ -169,6 +200,7 @@ int Demo::Run()
     }
     length = soundtrack->GetLength();
 
+    superShader = new Halvex::AddOns::SuperShader(proxy);
     transform = new Halvex::Utils::Transform(device);
     state = new Halvex::Utils::State(device);
 

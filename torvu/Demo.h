@@ -6,6 +6,7 @@
 #include "SoundSystem.h"
 #include "Soundtrack.h"
 #include "gui/LauncherGtk.h"
+#include "halvex/addons/SuperShader.h"
 #include "halvex/utils/State.h"
 #include "halvex/utils/Timer.h"
 #include "halvex/utils/Transform.h"
@@ -58,6 +59,10 @@ public:
     static Halvex::Utils::String GetSoundtrackName();
     static Halvex::Utils::Vector2t<int> GetWindowViewportSize();
     static Halvex::Utils::Vector2t<int> GetScriptViewportSize();
+    // The script camera's applied position, target and up vector.
+    static Halvex::Utils::Vector3t<float> GetCameraPosition();
+    static Halvex::Utils::Vector3t<float> GetCameraTarget();
+    static Halvex::Utils::Vector3t<float> GetCameraUp();
     static void BindVariable(const Halvex::Utils::String& name, float* slot);
     static void BindVariable3(float* slots, const Halvex::Utils::String& name);
 
@@ -66,6 +71,8 @@ public:
     static Halvex::Utils::Assets::Proxy* GetProxy();
     static Halvex::Utils::Transform* GetTransform();
     static Halvex::Utils::State* GetState();
+    static Halvex::AddOns::SuperShader* GetSuperShader();
+    static Blitter* GetBlitter();
     static InputSnapshot* GetInput();
     static Halvex::Utils::FileSystem* GetFileSystem();
 
@@ -80,10 +87,22 @@ private:
         explicit ElementServices(Demo* demo) : demo(demo) {}
         Halvex::Graphics::Device* GetDevice() override;
         Halvex::Utils::State* GetState() override;
+        Halvex::Utils::Assets::Proxy* GetProxy() override { return demo->proxy; }
+        Halvex::Utils::Transform* GetTransform() override { return demo->transform; }
+        Halvex::AddOns::SuperShader* GetSuperShader() override { return demo->superShader; }
+        Blitter* GetBlitter() override { return demo->blitter; }
         Loader* GetLoader() override;
         bool IsLoading() override { return demo->loading; }
         bool IsRunning() override { return demo->running; }
         float GetSpectrumBand(int index) override { return Demo::GetSpectrumBand(index); }
+        float GetTime() override { return demo->time; }
+        float GetFrameDelta() override { return demo->frameDelta; }
+        float GetAspect() override { return Demo::GetAspect(); }
+        Halvex::Utils::Vector2t<int> GetWindowViewportSize() override { return Demo::GetWindowViewportSize(); }
+        Halvex::Utils::Vector2t<int> GetScriptViewportSize() override { return Demo::GetScriptViewportSize(); }
+        Halvex::Utils::Vector3t<float> GetCameraPosition() override { return Demo::GetCameraPosition(); }
+        Halvex::Utils::Vector3t<float> GetCameraTarget() override { return Demo::GetCameraTarget(); }
+        Halvex::Utils::Vector3t<float> GetCameraUp() override { return Demo::GetCameraUp(); }
 
     private:
         Demo* demo;
@@ -116,6 +135,8 @@ private:
     Halvex::Graphics::Device* device = nullptr;
     Halvex::Utils::Transform* transform = nullptr;
     Halvex::Utils::State* state = nullptr;
+    Halvex::AddOns::SuperShader* superShader = nullptr;
+    Blitter* blitter = nullptr;
     InputSnapshot* input = nullptr;
 };
 

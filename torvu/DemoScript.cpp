@@ -6,6 +6,8 @@
 
 #include "DemoScript.h"
 
+#include "Camera.h"
+
 #include "BoolVariable.h"
 #include "FatalError.h"
 #include "FloatLinearVariable.h"
@@ -238,6 +240,9 @@ void DemoScript::BuildTimeline()
         FatalError("No mainloop-element", "Demoscript Loader");
     }
     try {
+        if (!cameraEditor) {
+            cameraEditor = Make<CameraEditor>(this);
+        }
         if (loaderElement && loaderElement->HasAttribute("desc")) {
             loader = Make<Loader>(loaderElement->GetAttribute("desc"), proxy);
             ParseChildren(loaderElement, loader);
@@ -284,6 +289,9 @@ TimelineElement* DemoScript::CreateElement(Element* e)
     if (tag == "time") {
         return CreateTime(e);
     }
+    if (tag == "layer") {
+        return CreateLayer(e);
+    }
     if (tag == "block") {
         return CreateBlock(e);
     }
@@ -292,6 +300,11 @@ TimelineElement* DemoScript::CreateElement(Element* e)
     }
     if (tag == "blend") {
         return CreateBlend(e);
+    }
+    if (tag == "camera") {
+        Camera* camera = Make<Camera>(cameraEditor);
+        ParseChildren(e, camera);
+        return camera;
     }
     if (tag == "spline") {
         return CreateSpline(e, 1);
@@ -308,6 +321,24 @@ TimelineElement* DemoScript::CreateElement(Element* e)
     throw UtilsException(String("Unknown element: ") + tag);
 }
 
+void DemoScript::RegisterLayer(const String& name, Layer* layer)
+{
+    layers[name] = layer;
+    loaded[layer] = false;
+}
+
+Layer* DemoScript::GetLayer(const String& name) const
+{
+    const int index = layers.keys.IndexOf(name);
+    return index >= 0 ? layers.GetValue(index) : nullptr;
+}
+
+bool DemoScript::IsLayerLoaded(Layer* layer) const
+{
+    const int index = loaded.keys.IndexOf(layer);
+    return index >= 0 && loaded.GetValue(index);
+}
+
 namespace {
 
 String RequiredName(DemoScript* script, Element* e)
@@ -319,6 +350,29 @@ String RequiredName(DemoScript* script, Element* e)
 }
 
 } // namespace
+
+TimelineElement* DemoScript::CreateLayer(Element* e)
+{
+    const String name = RequiredName(this, e);
+    Layer* layer = GetLayer(name);
+    if (!layer) {
+        throw UtilsException(String("Not a layer: ") + name);
+    }
+    if (!IsLayerLoaded(layer)) {
+        try {
+            layer->Load();
+            StepLoader();
+            layer->Run(0, 0, 1.0f);
+            StepLoader();
+        } catch (const Exception& failure) {
+            FatalError(failure.GetMessage(), String("Error Loading Layer: ") + name);
+        }
+        loaded[layer] = true;
+    }
+    // A layer named twice is one instance; each reference adds its children.
+    ParseChildren(e, layer);
+    return layer;
+}
 
 TimelineElement* DemoScript::CreateFloat(Element* e, int components)
 {

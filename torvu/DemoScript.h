@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AssetPointer.h"
+#include "Layer.h"
 #include "Loader.h"
 #include "SplineArray.h"
 #include "TimelineElementArray.h"
@@ -8,6 +9,8 @@
 #include "halvex/utils/Map.h"
 
 namespace Torvu {
+
+class CameraEditor;
 
 // The show's script, "demo.xml": its header, defines and file names, read when
 // the application starts, and the loading screen and main timeline, built by
@@ -29,6 +32,12 @@ public:
     // Builds one timeline element; null for elements that insert nothing (blocks).
     TimelineElement* CreateElement(Halvex::Utils::Xml::Element* e);
     void ParseChildren(Halvex::Utils::Xml::Element* e, TimelineElementArray* into);
+
+    // The program entry registers each effect before the timeline is built; a
+    // repeated name replaces the earlier layer.
+    void RegisterLayer(const Halvex::Utils::String& name, Layer* layer);
+    Layer* GetLayer(const Halvex::Utils::String& name) const;
+    bool IsLayerLoaded(Layer* layer) const;
 
     Variable<float>* GetFloatVariable(const Halvex::Utils::String& name);
     Variable<bool>* GetBoolVariable(const Halvex::Utils::String& name);
@@ -52,6 +61,8 @@ public:
     int GetHeight() const { return height; }
     Loader* GetLoader() const { return loader; }
     SplineArray* GetSplines() const { return splines; }
+    // Made by BuildTimeline; null before.
+    CameraEditor* GetCameraEditor() const { return cameraEditor; }
     const Halvex::Utils::Array<TimelineElement*>& GetMain() const { return main; }
 
 private:
@@ -72,6 +83,7 @@ private:
     TimelineElement* CreateRun(Halvex::Utils::Xml::Element* e);
     TimelineElement* CreateBlend(Halvex::Utils::Xml::Element* e);
     TimelineElement* CreateSpline(Halvex::Utils::Xml::Element* e, int components);
+    TimelineElement* CreateLayer(Halvex::Utils::Xml::Element* e);
     Spline4* SplineAt(Halvex::Utils::Xml::Element* e);
 
     Halvex::Utils::Assets::Proxy* proxy;
@@ -90,6 +102,9 @@ private:
     Halvex::Utils::Map<Halvex::Utils::String, Variable<float>*> floatVariables;
     Halvex::Utils::Map<Halvex::Utils::String, Variable<bool>*> boolVariables;
     Halvex::Utils::Map<Halvex::Utils::String, TimelineElement*> blocks;
+    Halvex::Utils::Map<Halvex::Utils::String, Layer*> layers;
+    Halvex::Utils::Map<Layer*, bool> loaded;
+    CameraEditor* cameraEditor = nullptr;
     Halvex::Utils::Array<Owned> owned;
 };
 

@@ -1,5 +1,7 @@
 #include "State.h"
 
+#include "Exception.h"
+
 #include "Array.h"
 #include "Map.h"
 
@@ -178,6 +180,38 @@ void State::EnableBlending(int sourceColor, int destinationColor, int sourceAlph
     blend.destinationAlpha = destinationAlpha;
     blendChanged = true;
 }
+
+namespace {
+
+// Operand pairs of the blend modes, in the BlendOperand numbering.
+const int blendModeOperands[5][2] = {
+    {0, 1},  // 0 none: Zero, One (never applied: users skip blending)
+    {2, 1},  // 1 add: SrcAlpha, One
+    {2, 3},  // 2 replace: SrcAlpha, InvSrcAlpha
+    {8, 0},  // 3 multiply: DstColor, Zero
+    {9, 5},  // 4 subtract: InvDstColor, InvSrcColor
+};
+
+} // namespace
+
+void State::GetBlendOperands(int mode, int* source, int* destination)
+{
+    if (mode < 0 || mode > 4) {
+        throw Exception("GetBlendOperands(): Invalid blend mode");
+    }
+    *source = blendModeOperands[mode][0];
+    *destination = blendModeOperands[mode][1];
+}
+
+void State::SetBlendModes(int colourMode, int alphaMode)
+{
+    int colourSource, colourDestination, alphaSource, alphaDestination;
+    GetBlendOperands(colourMode, &colourSource, &colourDestination);
+    GetBlendOperands(alphaMode, &alphaSource, &alphaDestination);
+    EnableBlending(colourSource, colourDestination, alphaSource, alphaDestination);
+}
+
+void State::SetReplaceBlending() { SetBlendModes(2, 2); }
 
 void State::DisableBlending()
 {

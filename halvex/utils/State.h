@@ -23,6 +23,13 @@ public:
     void EnableBlending(int source, int destination);
     void EnableBlending(int sourceColor, int destinationColor, int sourceAlpha, int destinationAlpha);
     void DisableBlending();
+    // Blending by the overlay blend modes (none 0, add 1, replace 2,
+    // multiply 3, subtract 4): colour by one mode, alpha by another.
+    void SetBlendModes(int colourMode, int alphaMode);
+    void SetReplaceBlending();
+    // The source and destination operands of a blend mode; any other number
+    // throws "GetBlendOperands(): Invalid blend mode".
+    static void GetBlendOperands(int mode, int* source, int* destination);
     void SetColorWriteMask(bool red, bool green, bool blue, bool alpha);
 
     void EnableDepthTest(int compare);

@@ -9,6 +9,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/data"
+source "$(dirname "$0")/engine_files.sh"
+engine_files "$work/data"
 cat > "$work/data/demo.xml" <<'XML'
 <demo title="Captured" aspect="16:9">
   <soundtrack desc="tone.ogg"/>

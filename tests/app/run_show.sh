@@ -9,6 +9,8 @@ pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 
 mkdir "$work/data"
+source "$(dirname "$0")/engine_files.sh"
+engine_files "$work/data"
 cat > "$work/data/demo.xml" <<'XML'
 <demo title="Short Show" aspect="4:3" defaultResolution="640x480">
   <soundtrack desc="tone.ogg"/>

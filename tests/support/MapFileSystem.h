@@ -7,6 +7,7 @@
 #include "halvex/utils/FileSystem.h"
 #include "torvu/MemoryFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -41,5 +42,22 @@ private:
         int* open;
     };
 };
+
+// Puts in what the engine's widgets load (the camera editor is one): the
+// show's fonts, as Debian's Carlito, and a flat 2D shader.
+inline void AddWidgetResources(MapFileSystem* files)
+{
+    std::string font;
+    if (std::FILE* f = std::fopen("/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf", "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+            font.append(buffer, n);
+        }
+        std::fclose(f);
+    }
+    files->files["Fonts/calibri.ttf"] = font;
+    files->files["Fonts/calibrib.ttf"] = font;
+    files->files["Shaders/ColorTex2D.cg"] = "uniform float2 Resolution;\nuniform sampler2D Tex;\n";
+}
 
 } // namespace Testing

@@ -1,45 +1,33 @@
 #pragma once
 
-// Services for engine tests: a recording device with its render-state cache,
-// a settable loader, phase flags and spectrum. Registers itself while alive.
+// Services for engine tests: a recording device with its render-state cache
+// and transform, settable loader, phase flags, clock and spectrum. Registers
+// itself while alive.
 
 #include "halvex/utils/State.h"
+#include "halvex/utils/Transform.h"
 #include "tests/support/RecordingDevice.h"
 #include "torvu/Services.h"
 
 namespace Testing {
 
-class TestServices : public Torvu::Services {
+class TestServices : public Torvu::StandaloneServices {
 public:
-    TestServices() : state(&device)
+    TestServices() : recordingState(&recordingDevice), recordingTransform(&recordingDevice)
     {
-        previous = Current();
-        SetCurrent(this);
-    }
-    ~TestServices() override
-    {
-        SetCurrent(previous);
+        device = &recordingDevice;
+        state = &recordingState;
+        transform = &recordingTransform;
+        loading = true;
+        running = false;
     }
 
-    Halvex::Graphics::Device* GetDevice() override { return &device; }
-    Halvex::Utils::State* GetState() override { return &state; }
-    Torvu::Loader* GetLoader() override { return loader; }
-    bool IsLoading() override { return loading; }
-    bool IsRunning() override { return running; }
-    float GetSpectrumBand(int index) override { return spectrum[index]; }
-
-    // Declared first so it outlives the State registered on it.
+    // Declared first so it outlives the State and Transform registered on it.
     struct CachedDevice : RecordingDevice {
         ~CachedDevice() override { Halvex::Utils::State::ReleaseCache(this); }
-    } device;
-    Halvex::Utils::State state;
-    Torvu::Loader* loader = nullptr;
-    bool loading = true;
-    bool running = false;
-    float spectrum[512] = {};
-
-private:
-    Services* previous;
+    } recordingDevice;
+    Halvex::Utils::State recordingState;
+    Halvex::Utils::Transform recordingTransform;
 };
 
 } // namespace Testing

@@ -22,9 +22,11 @@ void ThrowFatal(const String& message, const String& caption) { throw Fatal{mess
 
 class DemoScriptTest : public ::testing::Test {
 protected:
-    DemoScriptTest() : files(new Testing::MapFileSystem), proxy(files, nullptr, nullptr, nullptr)
+    DemoScriptTest() : files(new Testing::MapFileSystem), proxy(files, &services.recordingDevice, nullptr, nullptr)
     {
         previous = SetFatalErrorHandler(ThrowFatal);
+        Testing::AddWidgetResources(files);
+        services.proxy = &proxy;
     }
     ~DemoScriptTest() override
     {
@@ -56,6 +58,7 @@ protected:
     }
 
     Testing::MapFileSystem* files;
+    Testing::TestServices services;
     Halvex::Utils::Assets::Proxy proxy;
     std::vector<std::unique_ptr<DemoScript>> scripts;
     FatalErrorHandler previous;
@@ -215,7 +218,6 @@ TEST_F(DemoScriptTest, ElementsThatInsertNothing)
 
 TEST_F(DemoScriptTest, ARealisticScriptGivesTheValuesComputedByHand)
 {
-    Testing::TestServices services;
     services.loading = false;
     services.spectrum[3] = 0.35f;
     files->files["paths.xml"] =

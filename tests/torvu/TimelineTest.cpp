@@ -134,7 +134,7 @@ TEST(Loader, StepsThroughItsWeights)
         EXPECT_EQ(log, (std::vector<std::string>{"run(0,0,1)", "run(0.25,0,1)", "run(0.75,0,1)", "run(1,0,1)",
                                                  "run(1,0,1)"}));
         int clears = 0, presents = 0;
-        for (const std::string& line : services.device.log) {
+        for (const std::string& line : services.recordingDevice.log) {
             clears += line == "Clear(2,0,0,0,0,1,0)";
             presents += line == "Present";
         }
@@ -165,13 +165,13 @@ TEST(Blend, LeavesLessEqualDepthAndBlendingOff)
                 depth = Testing::DescOf(state->CurrentDepthStencilState()).depthTestEnable;
             }
         } check;
-        check.state = &services.state;
+        check.state = &services.recordingState;
         blend.Append(&check);
         blend.Run(0, 0, 1);
         EXPECT_EQ(check.source, m.source);
         EXPECT_FALSE(check.depth);
-        EXPECT_FALSE(Testing::DescOf(services.state.CurrentBlendState()).enable);
-        const auto& depth = Testing::DescOf(services.state.CurrentDepthStencilState());
+        EXPECT_FALSE(Testing::DescOf(services.recordingState.CurrentBlendState()).enable);
+        const auto& depth = Testing::DescOf(services.recordingState.CurrentDepthStencilState());
         EXPECT_TRUE(depth.depthTestEnable);
         EXPECT_EQ(depth.depthCompare, Halvex::Graphics::CompareFunctionLessEqual);
     }
