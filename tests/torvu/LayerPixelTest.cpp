@@ -1,0 +1,109 @@
+// A script places a layer under a camera driven by a spline; the layer draws
+// a scene written by the scene writer, and the picture shows it where the
+// camera says. On the real device.
+
+#include "halvex/assets/Scene.h"
+#include "tests/support/ReadPixel.h"
+#include "tools/hgm/HgmWriter.h"
+#include "tools/hsg/HsgWriter.h"
+#include "tools/view/OffscreenView.h"
+#include "torvu/DemoScript.h"
+#include "torvu/FatalError.h"
+#include "torvu/LayerUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace Torvu;
+
+namespace {
+
+// Draws a scene's materials unlit, so the picture is the material's colour.
+class SceneLayer : public Layer {
+public:
+    void Load() override { scene.Load("quad.hsg"); }
+    void Run(float time, float start, float end) override
+    {
+        TimelineElementArray::Run(time, start, end);
+        Halvex::AddOns::SuperShader* shader = Services::Current()->GetSuperShader();
+        shader->Reset();
+        shader->dirLightCount = 0;
+        shader->ambientLight = shader->diffuseLight = false;
+        const Halvex::Utils::Matrix4 identity;
+        UpdateScene(scene.Get()->root.GetFirstChild(), &identity, time);
+        DrawScene(scene.Get()->root.GetFirstChild());
+    }
+    ScenePointer scene;
+};
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+} // namespace
+
+TEST(LayerPixels, ALayerDrawsWhereTheSplineCameraLooks)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
+    char pattern[] = "/tmp/layer-pixels-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+
+    // A unit quad in the z = 0 plane, white.
+    Tools::HgmWriter quad(101);
+    quad.AddFloatStream("POSITION", 3, {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
+    quad.AddFloatStream("NORMAL", 3, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+    quad.SetIndices({0, 1, 2, 0, 2, 3}, true);
+    Tools::HsgScene s;
+    s.meshes = {{"Quad", "quad", quad.Build()}};
+    s.nodes = {{"Q", "q", "", {}, {{"Quad", ""}}}};
+    const std::vector<unsigned char> bytes = Tools::WriteHsg(s);
+    Write(folder + "/quad.hsg", std::string(bytes.begin(), bytes.end()));
+    // The camera slides along x from 0 to 3 over ten seconds, always looking down -z.
+    Write(folder + "/paths.xml",
+          "<splineArray><spline>"
+          "<key time='0'><Vector4 name='left' value='0, 0, 8, 0'/><Vector4 name='right' value='0, 0, 8, 0'/></key>"
+          "<key time='10'><Vector4 name='left' value='3, 0, 8, 0'/><Vector4 name='right' value='3, 0, 8, 0'/></key>"
+          "</spline></splineArray>");
+    Write(folder + "/demo.xml",
+          "<demo aspect='1' defaultResolution='64x64'><splines desc='paths.xml'/><mainloop>"
+          "<camera><spline3 index='0' name='position'/>"
+          "<float3 name='target'><spline index='0' component='0'/><const value='0'/><const value='0'/></float3>"
+          "<float3 name='up' value='0, 1, 0'/><float name='fov' value='30'/></camera>"
+          "<layer name='quad'/></mainloop></demo>");
+
+    Tools::OffscreenView view(64, 64, {folder, PARVO_ARCHIVE_FOLDER, PARVO_GENERATED_FOLDER});
+    StandaloneServices services;
+    services.device = view.device;
+    services.proxy = view.proxy;
+    services.transform = view.transform;
+    services.state = view.state;
+    services.superShader = view.superShader;
+    services.aspect = 1;
+    SceneLayer layer;
+    DemoScript script("demo.xml", view.proxy);
+    script.RegisterLayer("quad", &layer);
+    script.BuildTimeline();
+
+    auto frame = [&](float time) {
+        view.device->SetViewport(0, 0, 64, 64);
+        view.device->Clear(7, 0, 0, 0, 1, 1, 0);
+        view.state->SetDefaults();
+        for (int i = 0; i < script.GetMain().Count(); ++i) {
+            script.GetMain()[i]->Run(time, 0, 10);
+        }
+    };
+    // The quad fills the middle; at 30 degrees it spans about 2/(2*8*tan 15) of the height.
+    frame(0);
+    EXPECT_EQ(ReadPixel(32, 32), 0xFFFFFFu);
+    EXPECT_EQ(ReadPixel(32, 8), 0u);
+    EXPECT_EQ(ReadPixel(8, 32), 0u);
+    // At t = 10 the camera is 3 units to the right: the quad is left of the middle, out of view.
+    frame(10);
+    EXPECT_EQ(ReadPixel(32, 32), 0u);
+    // Halfway (1.5 units), the quad's right edge has moved past the middle to the left.
+    frame(5);
+    EXPECT_EQ(ReadPixel(20, 32), 0xFFFFFFu);
+    EXPECT_EQ(ReadPixel(40, 32), 0u);
+    view.SavePng(folder + "/frame.png");
+    std::system(("rm -rf '" + folder + "'").c_str());
+}

@@ -1,0 +1,267 @@
+#include "halvex/addons/SuperShader.h"
+#include "halvex/assets/Scene.h"
+#include "halvex/utils/Exception.h"
+#include "tests/support/Expect.h"
+#include "tests/support/MapFileSystem.h"
+#include "tests/support/TestServices.h"
+#include "tools/hgm/Shapes.h"
+#include "tools/hsg/HsgWriter.h"
+#include "torvu/DemoScript.h"
+#include "torvu/FatalError.h"
+#include "torvu/LayerUtils.h"
+#include "torvu/gui/CameraEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace Torvu;
+using Halvex::Utils::Matrix4;
+using Halvex::Utils::String;
+using Halvex::Utils::Vector3t;
+
+namespace {
+
+struct Fatal {
+    std::string message, caption;
+};
+void ThrowFatal(const String& message, const String& caption) { throw Fatal{message.CStr(), caption.CStr()}; }
+
+// Counts its loads and runs, and records the value the script writes into `level`.
+class CountingLayer : public Layer {
+public:
+    void Load() override
+    {
+        ++loads;
+        if (failLoad) {
+            throw Halvex::Exception("no such mesh");
+        }
+    }
+    void Run(float time, float start, float end) override
+    {
+        ++runs;
+        TimelineElementArray::Run(time, start, end);
+        levels.push_back(level);
+    }
+    int loads = 0, runs = 0;
+    bool failLoad = false;
+    float level = 0;
+    std::vector<float> levels;
+};
+
+// Records, at each run, the camera the shared transform holds.
+class ViewProbe : public Layer {
+public:
+    void Run(float, float, float) override { views.push_back(Services::Current()->GetTransform()->GetView()); }
+    std::vector<Matrix4> views;
+};
+
+class LayerTest : public ::testing::Test {
+protected:
+    LayerTest() : files(new Testing::MapFileSystem), proxy(files, &services.recordingDevice, nullptr, nullptr)
+    {
+        previous = SetFatalErrorHandler(ThrowFatal);
+        Testing::AddWidgetResources(files);
+        services.proxy = &proxy;
+        services.loading = false;
+        services.running = true;
+    }
+    ~LayerTest() override
+    {
+        SetFatalErrorHandler(previous);
+        files->Release();
+    }
+
+    DemoScript* Script(const std::string& mainloop)
+    {
+        const std::string name = "demo" + std::to_string(++count) + ".xml";
+        files->files[name] = "<demo><mainloop>" + mainloop + "</mainloop></demo>";
+        scripts.emplace_back(new DemoScript(name.c_str(), &proxy));
+        return scripts.back().get();
+    }
+
+    void RunMain(DemoScript* script, float time)
+    {
+        for (int i = 0; i < script->GetMain().Count(); ++i) {
+            script->GetMain()[i]->Run(time, 0, 100);
+        }
+    }
+
+    Testing::MapFileSystem* files;
+    Testing::TestServices services;
+    Halvex::Utils::Assets::Proxy proxy;
+    std::vector<std::unique_ptr<DemoScript>> scripts;
+    FatalErrorHandler previous;
+    int count = 0;
+};
+
+} // namespace
+
+TEST_F(LayerTest, ALayerNamedTwiceLoadsOnceAndRunsBothChildLists)
+{
+    CountingLayer layer;
+    DemoScript* script = Script("<layer name='fx'><float name='a' value='1'/></layer>"
+                                "<time from='0' to='10'><layer name='fx'><float name='b' value='2'/></layer></time>");
+    script->RegisterLayer("fx", &layer);
+    EXPECT_FALSE(script->IsLayerLoaded(&layer));
+    script->BuildTimeline();
+    EXPECT_EQ(layer.loads, 1);
+    EXPECT_EQ(layer.runs, 1);  // the warm-up
+    EXPECT_TRUE(script->IsLayerLoaded(&layer));
+    ASSERT_EQ(layer.children.Count(), 2);
+    RunMain(script, 5);
+    EXPECT_EQ(layer.runs, 3);
+
+    // The script's variables reach a layer's fields through its children.
+    CountingLayer bound;
+    DemoScript* second = Script("<layer name='fx'><float name='lvl' value='0.25'/></layer>");
+    second->RegisterLayer("fx", &bound);
+    second->GetFloatVariable("lvl")->Bind(&bound.level);
+    second->BuildTimeline();
+    RunMain(second, 1);
+    EXPECT_EQ(bound.levels.back(), 0.25f);
+}
+
+TEST_F(LayerTest, LoadFailuresAndUnknownNames)
+{
+    CountingLayer broken;
+    broken.failLoad = true;
+    DemoScript* script = Script("<layer name='slime'/>");
+    script->RegisterLayer("slime", &broken);
+    try {
+        script->BuildTimeline();
+        ADD_FAILURE() << "the failing load went unreported";
+    } catch (const Fatal& f) {
+        EXPECT_EQ(f.message, "no such mesh");
+        EXPECT_EQ(f.caption, "Error Loading Layer: slime");
+    }
+    try {
+        Script("<layer name='nobody'/>")->BuildTimeline();
+        ADD_FAILURE();
+    } catch (const Fatal& f) {
+        EXPECT_EQ(f.message, "Not a layer: nobody");
+        EXPECT_EQ(f.caption, "DemoScript Parser");
+    }
+}
+
+TEST(LayerUtils, BlendOperandsAndFades)
+{
+    const int expected[5][2] = {{0, 1}, {2, 1}, {2, 3}, {8, 0}, {9, 5}};
+    for (int mode = 0; mode < 5; ++mode) {
+        int source = -1, destination = -1;
+        GetBlendOperands(mode, &source, &destination);
+        EXPECT_EQ(source, expected[mode][0]) << mode;
+        EXPECT_EQ(destination, expected[mode][1]) << mode;
+    }
+    int s, d;
+    EXPECT_EQ(Testing::ThrownMessage([&] { GetBlendOperands(5, &s, &d); }), "GetBlendOperands(): Invalid blend mode");
+
+    const struct {
+        float (*fade)(float, float, float);
+        float t, expected;
+    } fades[] = {{FadeIn, 10, 0},      {FadeIn, 15, 0.5f}, {FadeIn, 20, 1},     {FadeOut, 10, 1},
+                 {FadeOut, 20, 0},     {FadeInOut, 10, 0}, {FadeInOut, 15, 1},  {FadeInOut, 20, 0}};
+    for (const auto& f : fades) {
+        EXPECT_NEAR(f.fade(f.t, 10, 20), f.expected, 1e-6) << f.t;
+    }
+    EXPECT_EQ(FadeIn(3, 3, 3), 1);
+    EXPECT_EQ(FadeInOut(3, 3, 3), 1);
+    EXPECT_EQ(FadeFactor(FadeNone, 12, 10, 20), 1);
+}
+
+TEST(LayerUtils, RandomVectorTakesZThenYThenX)
+{
+    std::srand(7);
+    const float z = std::rand() / 32767.0f * 2 - 1, y = std::rand() / 32767.0f * 2 - 1,
+                x = std::rand() / 32767.0f * 2 - 1;
+    std::srand(7);
+    const Vector3t<float> v = RandomVector();
+    EXPECT_EQ(v, Vector3t<float>(x, y, z));
+}
+
+TEST(LayerUtils, UpdateScenePosesSiblingsWithTheParentAndChildrenWithTheirOwn)
+{
+    using Halvex::Utils::SceneGraph::Animation;
+    using Halvex::Utils::SceneGraph::Node;
+    using Halvex::Utils::SceneGraph::Transformation;
+    Node root;
+    Node* a = new Node(&root);
+    Node* b = new Node(&root);
+    Node* c = new Node(a);
+    root.AppendChild(a);
+    root.AppendChild(b);
+    a->AppendChild(c);
+    const float one[3] = {1, 0, 0}, two[3] = {0, 2, 0};
+    a->transformations.Add(new Transformation(new Animation(3, one), Transformation::TypeTranslate, 1));
+    b->transformations.Add(new Transformation(new Animation(3, two), Transformation::TypeTranslate, 1));
+    c->transformations.Add(new Transformation(new Animation(3, two), Transformation::TypeTranslate, 1));
+    const Matrix4 base = Matrix4::Translation(0, 0, 5);
+    UpdateScene(a, &base, 0);
+    EXPECT_EQ(a->GetWorldPosition(), Vector3t<float>(1, 0, 5));
+    EXPECT_EQ(b->GetWorldPosition(), Vector3t<float>(0, 2, 5));
+    EXPECT_EQ(c->GetWorldPosition(), Vector3t<float>(1, 2, 5));
+}
+
+TEST_F(LayerTest, DrawSceneUsesTheReflectiveTextureForEnvironmentMapping)
+{
+    files->files["SuperShader.cg"] = "uniform sampler2D DiffuseMap;\nuniform float4 DiffuseColor;\n";
+    files->files["shiny.png"] = files->files["dull.png"] = "";
+    Halvex::AddOns::SuperShader shader(&proxy);
+    services.superShader = &shader;
+    Tools::HsgScene s;
+    s.meshes = {{"Ball", "ball", Tools::Sphere(1, 4, 2).Build()}};
+    Tools::HsgMaterial chrome;
+    chrome.id = "Chrome";
+    s.materials = {chrome};
+    s.nodes = {{"N", "n", "", {}, {{"Ball", "Chrome"}}}};
+    const std::vector<unsigned char> bytes = Tools::WriteHsg(s);
+    files->files["ball.hsg"] = std::string(bytes.begin(), bytes.end());
+    Halvex::Utils::Assets::Scene* scene = proxy.LoadScene("ball.hsg", nullptr);
+    Halvex::Graphics::Texture* diffuse =
+        services.recordingDevice.CreateTexture2D(2, 2, Halvex::Graphics::PixelFormatR8G8B8A8, false);
+    Halvex::Graphics::Texture* reflective =
+        services.recordingDevice.CreateTexture2D(2, 2, Halvex::Graphics::PixelFormatR8G8B8A8, false);
+    scene->materials["Chrome"]->SetTexture("diffuse", diffuse);
+    scene->materials["Chrome"]->SetTexture("reflective", reflective);
+    diffuse->Release();
+    reflective->Release();
+
+    UpdateScene(scene->root.GetFirstChild(), &services.recordingTransform.GetWorld(), 0);
+    DrawScene(scene->root.GetFirstChild());
+    auto* map = static_cast<Testing::RecordingParameter*>(services.recordingDevice.GetProgram()->GetParameter("DiffuseMap"));
+    ASSERT_EQ(map->textures.size(), 1u);
+    EXPECT_EQ(map->textures[0], reflective);
+    EXPECT_NE(shader.GetDefines().CStr(), std::string());
+    // After the walk the maps and the environment flag are cleared again.
+    EXPECT_EQ(shader.diffuseMap, nullptr);
+    EXPECT_FALSE(shader.environmentMapping);
+    EXPECT_EQ(shader.GetProgramCount(), 1);
+}
+
+TEST_F(LayerTest, CamerasApplyTheirValuesInFrameOrder)
+{
+    ViewProbe before, between, after;
+    DemoScript* script = Script("<layer name='before'/><camera/><layer name='between'/>"
+                                "<camera><float3 name='position' value='0, 0, 10'/><float name='perspective.z' value='2'/>"
+                                "<float3 name='target' value='0, 0, 0'/><float3 name='up' value='0, 1, 0'/></camera>"
+                                "<layer name='after'/>");
+    script->RegisterLayer("before", &before);
+    script->RegisterLayer("between", &between);
+    script->RegisterLayer("after", &after);
+    script->BuildTimeline();
+    CameraEditor* editor = script->GetCameraEditor();
+    ASSERT_NE(editor, nullptr);
+    RunMain(script, 1);
+    // The first camera applies the defaults: eye at the origin towards -y, up +z.
+    Halvex::Utils::Transform expected(&services.recordingDevice);
+    expected.LookAt(0, 0, 0, 0, -1, 0, 0, 0, 1);
+    EXPECT_EQ(between.views.back(), expected.GetView());
+    expected.LookAt(0, 0, 10, 0, 0, 0, 0, 1, 0);
+    EXPECT_EQ(after.views.back(), expected.GetView());
+    EXPECT_EQ(editor->applied.nearz, 2);  // "perspective.z" is "nearz"
+    EXPECT_EQ(editor->GetAppliedPosition(), Vector3t<float>(0, 0, 10));
+    EXPECT_EQ(editor->applied.fov, 45);
+    EXPECT_EQ(editor->applied.farz, 10000);
+    script->GetFloatVariable("nearz")->Write(3);
+    EXPECT_EQ(editor->values.nearz, 3);
+}
