@@ -309,6 +309,13 @@ public:
         return t;
     }
 
+    // Frames are apart by exactly one frame interval of the video, whatever the machine's speed.
+    float FrameDelta(Halvex::Utils::Timer& timer) override
+    {
+        timer.Delta();
+        return float(1.0 / options.fps);
+    }
+
     bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) override
     {
         static_cast<Halvex::Graphics::GLDevice&>(device).ReadBackBuffer(width, height, pixels.data());

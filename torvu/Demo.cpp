@@ -6,6 +6,7 @@
 #include "Demo.h"
 
 #include "FatalError.h"
+#include "Blitter.h"
 #include "Fit.h"
 #include "gui/CameraEditor.h"
 #include "halvex/graphics/opengl/OpenGLDevice.h"
@@ -57,6 +58,7 @@ Demo::~Demo()
     delete soundtrack;
     delete soundSystem;
     delete input;
+    delete blitter;
     delete state;
     delete superShader;
     if (transform) {
@@ -203,6 +205,7 @@ int Demo::Run()
     superShader = new Halvex::AddOns::SuperShader(proxy);
     transform = new Halvex::Utils::Transform(device);
     state = new Halvex::Utils::State(device);
+    blitter = new Blitter;
 
     script->BuildTimeline();
 
@@ -232,7 +235,7 @@ void Demo::FrameLoop()
     const Halvex::Utils::Array<TimelineElement*>& main = script->GetMain();
     while (running) {
         time = host->FrameTime(*soundtrack);
-        frameDelta = (float)timer->Delta();
+        frameDelta = host->FrameDelta(*timer);
         framesPerSecond = (float)timer->Fps();
         input->Update();
         if (!device->Present()) {

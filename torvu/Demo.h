@@ -27,6 +27,8 @@ public:
     virtual void StartMusic(Soundtrack& soundtrack, bool muted);
     // The time the next frame shows.
     virtual float FrameTime(Soundtrack& soundtrack) { return soundtrack.GetTime(); }
+    // The time since the last frame, as effects advance by it; the clock's by default.
+    virtual float FrameDelta(Halvex::Utils::Timer& timer) { return (float)timer.Delta(); }
     // Called when a frame is drawn, before it is presented; false ends the run.
     virtual bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) { return true; }
 };
@@ -98,6 +100,7 @@ private:
         float GetTime() override { return demo->time; }
         float GetFrameDelta() override { return demo->frameDelta; }
         float GetAspect() override { return Demo::GetAspect(); }
+        bool IsKeyDown(int code) override { return demo->input && demo->input->IsKeyDown(code); }
         Halvex::Utils::Vector2t<int> GetWindowViewportSize() override { return Demo::GetWindowViewportSize(); }
         Halvex::Utils::Vector2t<int> GetScriptViewportSize() override { return Demo::GetScriptViewportSize(); }
         Halvex::Utils::Vector3t<float> GetCameraPosition() override { return Demo::GetCameraPosition(); }

@@ -16,6 +16,11 @@
 #include "FloatVariable.h"
 #include "TimelineEx.h"
 #include "filters/Blend.h"
+#include "filters/Blur.h"
+#include "filters/DepthOfField.h"
+#include "filters/Glow.h"
+#include "filters/MotionBlur.h"
+#include "filters/RadialBlur.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/UtilsException.h"
 
@@ -298,6 +303,9 @@ TimelineElement* DemoScript::CreateElement(Element* e)
     if (tag == "run") {
         return CreateRun(e);
     }
+    if (tag == "blur" || tag == "radialBlur" || tag == "motionBlur" || tag == "depthOfField" || tag == "glow") {
+        return CreateFilter(e, tag);
+    }
     if (tag == "blend") {
         return CreateBlend(e);
     }
@@ -372,6 +380,77 @@ TimelineElement* DemoScript::CreateLayer(Element* e)
     // A layer named twice is one instance; each reference adds its children.
     ParseChildren(e, layer);
     return layer;
+}
+
+namespace {
+
+// A filter's int attribute, or the default.
+int IntAttribute(DemoScript* script, Element* e, const char* name, int fallback)
+{
+    return e->HasAttribute(name) ? script->EvaluateInt(e->GetAttribute(name)) : fallback;
+}
+
+} // namespace
+
+void DemoScript::ReadResolution(Element* e, const char* attribute, int* width, int* height)
+{
+    const Halvex::Utils::Vector2t<int> window = Services::Current()->GetWindowViewportSize();
+    *width = window.x;
+    *height = window.y;
+    if (e->HasAttribute(attribute)) {
+        ParseResolution(e->GetAttribute(attribute), width, height);
+    }
+    if (*width < 1 || *height < 1 || *width > 8192 || *height > 8192) {
+        throw UtilsException(String("Invalid resolution: ") + e->GetAttribute(attribute));
+    }
+}
+
+TimelineElement* DemoScript::CreateFilter(Element* e, const String& tag)
+{
+    int width, height;
+    ReadResolution(e, "resolution", &width, &height);
+    TimelineElementArray* filter;
+    if (tag == "blur") {
+        Filters::Blur* blur = Make<Filters::Blur>(width, height);
+        blur->passes = IntAttribute(this, e, "passes", 1);
+        if (e->HasAttribute("factor")) {
+            BindFloat(e->GetAttribute("factor"), &blur->factor);
+        }
+        filter = blur;
+    } else if (tag == "radialBlur") {
+        Filters::RadialBlur* radial = Make<Filters::RadialBlur>(width, height);
+        radial->passes = IntAttribute(this, e, "passes", 1);
+        if (e->HasAttribute("c")) {
+            BindFloat(e->GetAttribute("c"), &radial->c);
+        }
+        if (e->HasAttribute("z")) {
+            BindFloat(e->GetAttribute("z"), &radial->z);
+        }
+        if (e->HasAttribute("offset")) {
+            BindVector(e->GetAttribute("offset"), radial->offset, 2);
+        }
+        filter = radial;
+    } else if (tag == "motionBlur") {
+        filter = Make<Filters::MotionBlur>(width, height);
+    } else if (tag == "depthOfField") {
+        Filters::DepthOfField* dof = Make<Filters::DepthOfField>(width, height);
+        dof->passes = IntAttribute(this, e, "passes", 1);
+        if (e->HasAttribute("focus")) {
+            BindFloat(e->GetAttribute("focus"), &dof->focus);
+        }
+        filter = dof;
+    } else {
+        int targetWidth, targetHeight;
+        ReadResolution(e, "targetResolution", &targetWidth, &targetHeight);
+        Filters::Glow* glow = Make<Filters::Glow>(width, height, targetWidth, targetHeight);
+        glow->passes = IntAttribute(this, e, "passes", 1);
+        if (e->HasAttribute("gamma")) {
+            BindFloat(e->GetAttribute("gamma"), &glow->gamma);
+        }
+        filter = glow;
+    }
+    ParseChildren(e, filter);
+    return filter;
 }
 
 TimelineElement* DemoScript::CreateFloat(Element* e, int components)

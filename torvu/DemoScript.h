@@ -84,6 +84,9 @@ private:
     TimelineElement* CreateBlend(Halvex::Utils::Xml::Element* e);
     TimelineElement* CreateSpline(Halvex::Utils::Xml::Element* e, int components);
     TimelineElement* CreateLayer(Halvex::Utils::Xml::Element* e);
+    TimelineElement* CreateFilter(Halvex::Utils::Xml::Element* e, const Halvex::Utils::String& tag);
+    // A resolution attribute; the window viewport's size when absent.
+    void ReadResolution(Halvex::Utils::Xml::Element* e, const char* attribute, int* width, int* height);
     Spline4* SplineAt(Halvex::Utils::Xml::Element* e);
 
     Halvex::Utils::Assets::Proxy* proxy;

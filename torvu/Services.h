@@ -49,6 +49,8 @@ public:
     virtual float GetTime() = 0;
     virtual float GetFrameDelta() = 0;
     virtual float GetAspect() = 0;
+    // Whether the viewer holds a key (window key codes).
+    virtual bool IsKeyDown(int code) = 0;
     virtual Halvex::Utils::Vector2t<int> GetWindowViewportSize() = 0;
     virtual Halvex::Utils::Vector2t<int> GetScriptViewportSize() = 0;
     // The script camera's applied position, target and up vector.
@@ -84,6 +86,7 @@ public:
     float GetTime() override { return time; }
     float GetFrameDelta() override { return frameDelta; }
     float GetAspect() override { return aspect; }
+    bool IsKeyDown(int code) override { return code >= 0 && code < 512 && keysDown[code]; }
     Halvex::Utils::Vector2t<int> GetWindowViewportSize() override { return windowViewportSize; }
     Halvex::Utils::Vector2t<int> GetScriptViewportSize() override { return scriptViewportSize; }
     Halvex::Utils::Vector3t<float> GetCameraPosition() override { return cameraPosition; }
@@ -103,6 +106,7 @@ public:
     float time = 0;
     float frameDelta = 1.0f / 30;
     float aspect = 16.0f / 9;
+    bool keysDown[512] = {};
     Halvex::Utils::Vector2t<int> windowViewportSize{640, 360};
     Halvex::Utils::Vector2t<int> scriptViewportSize{640, 360};
     Halvex::Utils::Vector3t<float> cameraPosition{0, 0, 0};

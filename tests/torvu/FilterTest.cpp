@@ -1,0 +1,254 @@
+#include "tests/support/Expect.h"
+#include "tests/support/MapFileSystem.h"
+#include "tests/support/TestServices.h"
+#include "torvu/Blitter.h"
+#include "torvu/DemoScript.h"
+#include "torvu/FatalError.h"
+#include "torvu/filters/Blur.h"
+#include "torvu/filters/DepthOfField.h"
+#include "torvu/filters/Glow.h"
+#include "torvu/filters/MotionBlur.h"
+#include "torvu/filters/RadialBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Torvu;
+using Halvex::Graphics::Surface;
+
+namespace {
+
+struct Fatal {
+    std::string message, caption;
+};
+void ThrowFatal(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
+{
+    throw Fatal{message.CStr(), caption.CStr()};
+}
+
+// The toolkit's programs as the recording device reads them: their uniforms.
+void AddToolkitShaders(Testing::MapFileSystem* files)
+{
+    files->files["Shaders/Blit.cg"] = "uniform sampler2D Tex;\nuniform float Alpha;\n";
+    files->files["Shaders/BlitPositioned.cg"] =
+        "uniform sampler2D Tex;\nuniform float Alpha;\nuniform float2 Scale;\nuniform float2 Bias;\n";
+    files->files["Shaders/Fill.cg"] = "uniform float4 Color;\n";
+    files->files["Shaders/FillPositioned.cg"] = "uniform float4 Color;\nuniform float2 Scale;\nuniform float2 Bias;\n";
+    files->files["Shaders/BlitBlur.cg"] = "uniform sampler2D Tex;\nuniform float2 PixelStep;\n";
+    files->files["Shaders/BlitGlow.cg"] = "uniform sampler2D Tex;\nuniform float2 PixelStep;\nuniform float Gamma;\n";
+    files->files["Shaders/RadialBlur.cg"] =
+        "uniform sampler2D Tex;\nuniform float2 Offset;\nuniform float3 C;\nuniform float3 Z;\nuniform float N;\n";
+    files->files["Shaders/DepthOfField.cg"] =
+        "uniform float2 PixelStep;\nuniform float Focus;\nuniform sampler2D Tex;\nuniform sampler2D Depth;\n";
+}
+
+// Records, while it runs, what the device has bound.
+class TargetProbe : public TimelineElement {
+public:
+    void Run(float, float, float) override
+    {
+        Halvex::Graphics::Device* device = Services::Current()->GetDevice();
+        colors.push_back(device->GetColorBufferCount() ? device->GetColorBuffer(0) : nullptr);
+        int x, y, w, h;
+        device->GetViewport(&x, &y, &w, &h);
+        viewports.push_back({x, y, w, h});
+    }
+    void RunCustom(float, float, float) override { ++customRuns; }
+    std::vector<Surface*> colors;
+    std::vector<std::vector<int>> viewports;
+    int customRuns = 0;
+};
+
+class FilterTest : public ::testing::Test {
+protected:
+    FilterTest() : files(new Testing::MapFileSystem), proxy(files, &services.recordingDevice, nullptr, nullptr)
+    {
+        previous = SetFatalErrorHandler(ThrowFatal);
+        AddToolkitShaders(files);
+        Testing::AddWidgetResources(files);
+        services.proxy = &proxy;
+        services.loading = false;
+        services.running = true;
+        services.windowViewportSize = {320, 180};
+        blitter.reset(new Blitter);
+        services.blitter = blitter.get();
+    }
+    ~FilterTest() override
+    {
+        blitter.reset();
+        SetFatalErrorHandler(previous);
+        files->Release();
+    }
+
+    DemoScript* Script(const std::string& mainloop)
+    {
+        const std::string name = "demo" + std::to_string(++count) + ".xml";
+        files->files[name] = "<demo><mainloop>" + mainloop + "</mainloop></demo>";
+        scripts.emplace_back(new DemoScript(name.c_str(), &proxy));
+        scripts.back()->BuildTimeline();
+        return scripts.back().get();
+    }
+
+    std::vector<std::string>& Log() { return services.recordingDevice.log; }
+    int Count(const std::string& line) { return int(std::count(Log().begin(), Log().end(), line)); }
+
+    Testing::MapFileSystem* files;
+    Testing::TestServices services;
+    Halvex::Utils::Assets::Proxy proxy;
+    std::unique_ptr<Blitter> blitter;
+    std::vector<std::unique_ptr<DemoScript>> scripts;
+    FatalErrorHandler previous;
+    int count = 0;
+};
+
+} // namespace
+
+TEST_F(FilterTest, NestedFiltersSaveAndRestoreTheTargets)
+{
+    services.recordingDevice.SetViewport(10, 20, 300, 160);
+    Filters::Blur blur(320, 180);
+    Filters::Glow glow(160, 90, 320, 180);
+    TargetProbe inner, outer;
+    glow.Append(&inner);
+    blur.Append(&glow);
+    blur.Append(&outer);
+    blur.Run(1, 0, 2);
+    // Inside the glow its scene target is current; after it the blur's target is again.
+    ASSERT_EQ(inner.colors.size(), 1u);
+    EXPECT_EQ(inner.colors[0], glow.sceneTarget->colorSurfaces[0]);
+    EXPECT_EQ(outer.colors[0], blur.target->colorSurfaces[0]);
+    // Back on the default targets, the saved viewport is put back; inner binds had the target's size.
+    int x, y, w, h;
+    services.recordingDevice.GetViewport(&x, &y, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{10, 20, 300, 160}));
+    EXPECT_EQ(outer.viewports[0], (std::vector<int>{0, 0, 320, 180}));
+    EXPECT_EQ(Framebuffer::GetStackDepth(), 0);
+    EXPECT_EQ(services.recordingDevice.GetColorBufferCount(), 0);
+}
+
+TEST_F(FilterTest, BlurBelowATenthDrawsUnfiltered)
+{
+    Filters::Blur blur(64, 64);
+    blur.factor = 0.05f;
+    TargetProbe probe;
+    blur.Append(&probe);
+    Log().clear();
+    blur.Run(0, 0, 1);
+    EXPECT_EQ(probe.colors[0], nullptr);
+    EXPECT_EQ(Count("SetRenderTargets(1)"), 0);
+    blur.factor = 1;
+    blur.passes = 3;
+    blur.Run(0, 0, 1);
+    EXPECT_EQ(Count("SetFloat2 PixelStep"), 3);
+}
+
+TEST_F(FilterTest, GlowPassCounts)
+{
+    for (auto c : {std::pair<int, int>{1, 1}, {2, 1}, {3, 2}, {5, 4}}) {
+        Filters::Glow glow(64, 64, 64, 64);
+        glow.passes = c.first;
+        Log().clear();
+        glow.Run(0, 0, 1);
+        // The glow passes, then the final additive glow.
+        EXPECT_EQ(Count("SetFloat Gamma"), c.second + 1) << c.first;
+    }
+}
+
+TEST_F(FilterTest, RadialBlurRaisesItsConstantsEachPass)
+{
+    Filters::RadialBlur radial(64, 64);
+    radial.passes = 2;
+    Log().clear();
+    radial.Run(0, 0, 1);
+    auto* program = services.recordingDevice.GetProgram();
+    auto* c = static_cast<Testing::RecordingParameter*>(program->GetParameter("C"));
+    auto* z = static_cast<Testing::RecordingParameter*>(program->GetParameter("Z"));
+    auto* n = static_cast<Testing::RecordingParameter*>(program->GetParameter("N"));
+    EXPECT_EQ(Count("SetFloat3 C"), 2);
+    EXPECT_FLOAT_EQ(c->values[0], 0.84934646f);
+    EXPECT_FLOAT_EQ(z->values[0], 1.1698583f);
+    EXPECT_FLOAT_EQ(c->values[1], 0.84934646f * 0.84934646f);
+    const float c2 = 0.84934646f * 0.84934646f;
+    EXPECT_FLOAT_EQ(n->values[0], (1 - 0.84934646f) / (1 - c2 * c2));
+    radial.passes = 1;
+    radial.Run(0, 0, 1);
+    EXPECT_FLOAT_EQ(c->values[0], 0.96f);
+    EXPECT_FLOAT_EQ(z->values[0], 1.04f);
+}
+
+TEST_F(FilterTest, EqualResolutionsGetTheirOwnFramebuffers)
+{
+    Filters::Blur a(100, 50), b(100, 50);
+    EXPECT_NE(a.target, b.target);
+    EXPECT_EQ(blitter->GetFramebufferCount(), 2);
+    Filters::MotionBlur motion(100, 50);
+    EXPECT_NE(motion.sceneTarget, a.target);
+    EXPECT_EQ(motion.history[0]->GetWidth(), 128);
+}
+
+TEST_F(FilterTest, DepthOfFieldRunsTheCustomPassAndEndsOnTheViewersFocus)
+{
+    Filters::DepthOfField dof(64, 64);
+    dof.focus = 0.9f;
+    dof.passes = 2;
+    TargetProbe probe;
+    dof.Append(&probe);
+    dof.Run(0, 0, 1);
+    EXPECT_EQ(probe.customRuns, 1);
+    auto* focus = static_cast<Testing::RecordingParameter*>(dof.program.Get()->GetParameter("Focus"));
+    EXPECT_EQ(focus->values[0], 0.5f);
+    EXPECT_EQ(Count("SetFloat Focus"), 2);
+    services.keysDown[85] = true;
+    services.frameDelta = 0.5f;
+    testing::internal::CaptureStdout();
+    dof.Run(0, 0, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Focus: 0.600000\n");
+    EXPECT_FLOAT_EQ(focus->values[0], 0.6f);
+}
+
+TEST_F(FilterTest, ScriptElementsReadTheirAttributes)
+{
+    DemoScript* script = Script("<float name='amount' value='0.5'/>"
+                                "<blur resolution='160x90' passes='2' factor='amount'/>"
+                                "<radialBlur passes='3' c='0.9' z='1.1' offset='0.25, -0.5'/>"
+                                "<glow resolution='80x45' targetResolution='320x180' gamma='2'/>"
+                                "<depthOfField resolution='64' focus='0.3'/><motionBlur/>");
+    const auto& main = script->GetMain();
+    ASSERT_EQ(main.Count(), 6);
+    main[0]->Run(0, 0, 1);
+    auto* blur = static_cast<Filters::Blur*>(main[1]);
+    EXPECT_EQ(blur->passes, 2);
+    EXPECT_EQ(blur->factor, 0.5f);
+    EXPECT_EQ(blur->target->GetWidth(), 160);
+    auto* radial = static_cast<Filters::RadialBlur*>(main[2]);
+    EXPECT_EQ(radial->offset[1], -0.5f);
+    EXPECT_EQ(radial->target->GetWidth(), 320);  // the window viewport by default
+    auto* glow = static_cast<Filters::Glow*>(main[3]);
+    EXPECT_EQ(glow->glowTarget->GetHeight(), 45);
+    EXPECT_EQ(glow->sceneTarget->GetWidth(), 320);
+    EXPECT_EQ(glow->gamma, 2);
+    auto* dof = static_cast<Filters::DepthOfField*>(main[4]);
+    EXPECT_EQ(dof->depthTarget->GetHeight(), 64);
+    EXPECT_FLOAT_EQ(dof->focus, 0.3f);
+}
+
+TEST(Blitter, RadialBlurWithoutOffsetIsFatal)
+{
+    Testing::TestServices services;
+    Testing::MapFileSystem* files = new Testing::MapFileSystem;
+    AddToolkitShaders(files);
+    files->files["Shaders/RadialBlur.cg"] = "uniform sampler2D Tex;\n";
+    Halvex::Utils::Assets::Proxy proxy(files, &services.recordingDevice, nullptr, nullptr);
+    services.proxy = &proxy;
+    FatalErrorHandler previous = SetFatalErrorHandler(ThrowFatal);
+    try {
+        Blitter blitter;
+        ADD_FAILURE();
+    } catch (const Fatal& f) {
+        EXPECT_EQ(f.message, "Invalid LOLZOR");
+        EXPECT_EQ(f.caption, "RadialBlur.cg");
+    }
+    SetFatalErrorHandler(previous);
+    files->Release();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AssetPointer.h"
+#include "Framebuffer.h"
+#include "halvex/utils/GeoStream.h"
+#include "halvex/utils/Map.h"
+#include "halvex/utils/Vector4t.h"
+
+namespace Torvu {
+
+// The full-screen toolkit: the programs that copy, fill, blur and glow whole
+// images, the screen quad they draw, three shared sampler states and the
+// registry of framebuffers it hands out. One for the process, made by the
+// application after Transform and State; lives until the process ends.
+class Blitter {
+public:
+    Blitter();
+    ~Blitter();
+    Blitter(const Blitter&) = delete;
+    Blitter& operator=(const Blitter&) = delete;
+
+    // A new framebuffer with depth; every request gets one of its own.
+    Framebuffer* GetFramebuffer(int width, int height);
+
+    void Blit(Halvex::Graphics::Texture* texture, float alpha);
+    // Into the rectangle (x, y, width, height) of a space of spaceWidth x spaceHeight.
+    void BlitPositioned(Halvex::Graphics::Texture* texture, float alpha, float x, float y, float width, float height,
+                        float spaceWidth, float spaceHeight);
+    void Fill(float red, float green, float blue, float alpha);
+    void FillPositioned(float red, float green, float blue, float alpha, float x, float y, float width, float height,
+                        float spaceWidth, float spaceHeight);
+    void BlitBlur(Halvex::Graphics::Texture* texture, float stepX, float stepY);
+    void BlitGlow(Halvex::Graphics::Texture* texture, float stepX, float stepY, float gamma);
+    void BlitRadialBlur(Halvex::Graphics::Texture* texture, float c, float z, float offsetX, float offsetY);
+    // Depth test off, the screen quad, depth test back on (LessEqual); the program is the caller's.
+    void DrawQuad();
+
+    Halvex::Graphics::SamplerState* GetWrapSampler() const { return samplers[0]; }       // S1
+    Halvex::Graphics::SamplerState* GetClampSampler() const { return samplers[1]; }      // S2
+    Halvex::Graphics::SamplerState* GetMipmapSampler() const { return samplers[2]; }     // S3
+    int GetFramebufferCount() const { return framebuffers.Count(); }
+
+private:
+    static void Scaled(Halvex::Graphics::Parameter* scale, Halvex::Graphics::Parameter* bias, float x, float y,
+                       float width, float height, float spaceWidth, float spaceHeight);
+
+    ProgramPointer blit, blitPositioned, fill, fillPositioned, blitBlur, blitGlow, radialBlur;
+    Halvex::Graphics::Parameter *blitTex, *blitAlpha;
+    Halvex::Graphics::Parameter *positionedTex, *positionedAlpha, *positionedScale, *positionedBias;
+    Halvex::Graphics::Parameter* fillColor;
+    Halvex::Graphics::Parameter *fillPositionedColor, *fillPositionedScale, *fillPositionedBias;
+    Halvex::Graphics::Parameter *blurTex, *blurStep;
+    Halvex::Graphics::Parameter *glowTex, *glowStep, *glowGamma;
+    Halvex::Graphics::Parameter *radialTex, *radialOffset, *radialC, *radialZ, *radialN;
+    Halvex::Utils::GeoStream* quad;
+    Halvex::Graphics::SamplerState* samplers[3];
+    // Append-only; owns the framebuffers.
+    Halvex::Utils::Map<Halvex::Utils::Vector4t<int>, Framebuffer*> framebuffers;
+};
+
+} // namespace Torvu
