@@ -7,6 +7,10 @@
 #include "DemoScript.h"
 
 #include "Camera.h"
+#include "OverlayFill.h"
+#include "OverlayImage.h"
+#include "OverlayImageDrawer.h"
+#include "OverlayTarget.h"
 
 #include "BoolVariable.h"
 #include "FatalError.h"
@@ -303,6 +307,9 @@ TimelineElement* DemoScript::CreateElement(Element* e)
     if (tag == "run") {
         return CreateRun(e);
     }
+    if (tag == "target" || tag == "fill" || tag == "image" || tag == "imageDrawer") {
+        return CreateOverlay(e, tag);
+    }
     if (tag == "blur" || tag == "radialBlur" || tag == "motionBlur" || tag == "depthOfField" || tag == "glow") {
         return CreateFilter(e, tag);
     }
@@ -403,6 +410,78 @@ void DemoScript::ReadResolution(Element* e, const char* attribute, int* width, i
     if (*width < 1 || *height < 1 || *width > 8192 || *height > 8192) {
         throw UtilsException(String("Invalid resolution: ") + e->GetAttribute(attribute));
     }
+}
+
+TimelineElement* DemoScript::CreateOverlay(Element* e, const String& tag)
+{
+    Overlay* overlay;
+    if (tag == "target") {
+        int width, height;
+        ReadResolution(e, "resolution", &width, &height);
+        overlay = Make<OverlayTarget>(width, height);
+    } else if (tag == "fill") {
+        OverlayFill* fill = Make<OverlayFill>();
+        if (e->HasAttribute("color")) {
+            BindVector(e->GetAttribute("color"), fill->color, 3);
+        }
+        overlay = fill;
+    } else {
+        if (!e->HasAttribute("desc")) {
+            throw Exception("Missing desc-attribute");
+        }
+        if (tag == "image") {
+            OverlayImage* image = Make<OverlayImage>();
+            image->image.Load(e->GetAttribute("desc"), proxy);
+            overlay = image;
+        } else {
+            OverlayImageDrawer* drawer = Make<OverlayImageDrawer>();
+            drawer->image.Load(e->GetAttribute("desc"), proxy);
+            if (e->HasAttribute("path")) {
+                drawer->path.Load(e->GetAttribute("path"), proxy);
+                drawer->noPath = false;
+            }
+            overlay = drawer;
+        }
+    }
+    if (e->HasAttribute("position")) {
+        BindVector(e->GetAttribute("position"), overlay->position, 2);
+        overlay->positioned = true;
+    }
+    if (e->HasAttribute("size")) {
+        BindVector(e->GetAttribute("size"), overlay->size, 2);
+        overlay->positioned = true;
+    }
+    if (e->HasAttribute("alpha")) {
+        BindFloat(e->GetAttribute("alpha"), &overlay->alpha);
+    }
+    if (e->HasAttribute("fade")) {
+        static const char* const fades[4] = {"none", "in", "out", "inout"};
+        const String fade = e->GetAttribute("fade");
+        overlay->fadeMode = -1;
+        for (int i = 0; i < 4; ++i) {
+            if (fade == fades[i]) {
+                overlay->fadeMode = i;
+            }
+        }
+        if (overlay->fadeMode < 0) {
+            throw Exception("Invalid Fade Mode");
+        }
+    }
+    if (e->HasAttribute("blend")) {
+        static const char* const blends[5] = {"none", "add", "replace", "multiply", "subtract"};
+        const String blend = e->GetAttribute("blend");
+        overlay->blendMode = -1;
+        for (int i = 0; i < 5; ++i) {
+            if (blend == blends[i]) {
+                overlay->blendMode = i;
+            }
+        }
+        if (overlay->blendMode < 0) {
+            throw Exception("Invalid Blend Mode");
+        }
+    }
+    ParseChildren(e, overlay);
+    return overlay;
 }
 
 TimelineElement* DemoScript::CreateFilter(Element* e, const String& tag)

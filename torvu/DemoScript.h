@@ -84,6 +84,7 @@ private:
     TimelineElement* CreateBlend(Halvex::Utils::Xml::Element* e);
     TimelineElement* CreateSpline(Halvex::Utils::Xml::Element* e, int components);
     TimelineElement* CreateLayer(Halvex::Utils::Xml::Element* e);
+    TimelineElement* CreateOverlay(Halvex::Utils::Xml::Element* e, const Halvex::Utils::String& tag);
     TimelineElement* CreateFilter(Halvex::Utils::Xml::Element* e, const Halvex::Utils::String& tag);
     // A resolution attribute; the window viewport's size when absent.
     void ReadResolution(Halvex::Utils::Xml::Element* e, const char* attribute, int* width, int* height);

@@ -130,9 +130,11 @@ const GLenum minFilters[3][3] = {
     {GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR},            // linear
 };
 
+// Clamp means clamp to the edge texel, as on Direct3D 9: GL_CLAMP would mix
+// in the border colour and darken the rim of every full-screen copy.
 const GLenum addressModes[] = {
-    GL_REPEAT,  // 0 wrap
-    GL_CLAMP,   // 1 clamp
+    GL_REPEAT,         // 0 wrap
+    GL_CLAMP_TO_EDGE,  // 1 clamp
 };
 
 } // namespace

@@ -1,0 +1,206 @@
+#include "tests/support/MapFileSystem.h"
+#include "tests/support/PngFile.h"
+#include "tests/support/TestServices.h"
+#include "torvu/Blitter.h"
+#include "torvu/DemoScript.h"
+#include "torvu/FatalError.h"
+#include "torvu/OverlayFill.h"
+#include "torvu/OverlayImage.h"
+#include "torvu/OverlayImageDrawer.h"
+#include "torvu/OverlayTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Torvu;
+
+namespace {
+
+struct Fatal {
+    std::string message, caption;
+};
+void ThrowFatal(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
+{
+    throw Fatal{message.CStr(), caption.CStr()};
+}
+
+class OverlayTest : public ::testing::Test {
+protected:
+    OverlayTest() : files(new Testing::MapFileSystem), proxy(files, &services.recordingDevice, nullptr, nullptr)
+    {
+        previous = SetFatalErrorHandler(ThrowFatal);
+        Testing::AddWidgetResources(files);
+        const char* const shaders[][2] = {
+            {"Blit", "uniform sampler2D Tex;\nuniform float Alpha;\n"},
+            {"BlitPositioned", "uniform sampler2D Tex;\nuniform float Alpha;\nuniform float2 Scale;\nuniform float2 Bias;\n"},
+            {"Fill", "uniform float4 Color;\n"},
+            {"FillPositioned", "uniform float4 Color;\nuniform float2 Scale;\nuniform float2 Bias;\n"},
+            {"BlitBlur", "uniform sampler2D Tex;\nuniform float2 PixelStep;\n"},
+            {"BlitGlow", "uniform sampler2D Tex;\nuniform float2 PixelStep;\nuniform float Gamma;\n"},
+            {"RadialBlur", "uniform sampler2D Tex;\nuniform float2 Offset;\nuniform float3 C;\nuniform float3 Z;\n"},
+            {"BlitDrawer", "uniform sampler2D Image;\nuniform sampler2D Path;\nuniform float Time;\n"
+                           "uniform bool Interleaved;\nuniform float Alpha;\n"}};
+        for (const auto& s : shaders) {
+            files->files[std::string("Shaders/") + s[0] + ".cg"] = s[1];
+        }
+        files->files["logo.png"] = Testing::Png(2, 2, PNG_COLOR_TYPE_RGB, 8, {"abcdef", "abcdef"});
+        services.proxy = &proxy;
+        services.loading = false;
+        services.running = true;
+        services.scriptViewportSize = {800, 500};
+        services.windowViewportSize = {1024, 640};
+        blitter.reset(new Blitter);
+        services.blitter = blitter.get();
+    }
+    ~OverlayTest() override
+    {
+        blitter.reset();
+        SetFatalErrorHandler(previous);
+        files->Release();
+    }
+
+    DemoScript* Script(const std::string& mainloop)
+    {
+        const std::string name = "demo" + std::to_string(++count) + ".xml";
+        files->files[name] = "<demo><mainloop>" + mainloop + "</mainloop></demo>";
+        scripts.emplace_back(new DemoScript(name.c_str(), &proxy));
+        scripts.back()->BuildTimeline();
+        return scripts.back().get();
+    }
+
+    void Run(DemoScript* script, float time)
+    {
+        for (int i = 0; i < script->GetMain().Count(); ++i) {
+            script->GetMain()[i]->Run(time, 0, 100);
+        }
+    }
+
+    // The last values a parameter of the device's current program received.
+    std::vector<float> Values(const char* parameter)
+    {
+        return static_cast<Testing::RecordingParameter*>(services.recordingDevice.GetProgram()->GetParameter(parameter))
+            ->values;
+    }
+
+    std::string Message(const std::string& mainloop)
+    {
+        try {
+            Script(mainloop);
+        } catch (const Fatal& f) {
+            return f.message;
+        }
+        return "(no failure)";
+    }
+
+    Testing::MapFileSystem* files;
+    Testing::TestServices services;
+    Halvex::Utils::Assets::Proxy proxy;
+    std::unique_ptr<Blitter> blitter;
+    std::vector<std::unique_ptr<DemoScript>> scripts;
+    FatalErrorHandler previous;
+    int count = 0;
+};
+
+} // namespace
+
+TEST_F(OverlayTest, ImagesFadeOverTheirWindow)
+{
+    DemoScript* script = Script("<time from='10' to='20'><image desc='logo.png' fade='in'/></time>");
+    const struct {
+        float time, alpha;
+    } cases[] = {{10, 0}, {15, 0.5f}, {19.999f, 1}};
+    for (const auto& c : cases) {
+        Run(script, c.time);
+        EXPECT_NEAR(Values("Alpha")[0], c.alpha, 1e-5) << c.time;
+    }
+}
+
+TEST_F(OverlayTest, PositionedRectanglesInOverlaySpace)
+{
+    DemoScript* script = Script("<image desc='logo.png' position='100, 50'/>"
+                                "<target resolution='256x256' position='0, 0'/>");
+    script->GetMain()[0]->Run(0, 0, 1);
+    EXPECT_EQ(Values("Scale"), (std::vector<float>{1, 1}));
+    EXPECT_EQ(Values("Bias"), (std::vector<float>{-0.75f, -0.8f}));
+    script->GetMain()[1]->Run(0, 0, 1);
+    EXPECT_EQ(Values("Scale"), (std::vector<float>{0.32f, 0.512f}));
+}
+
+TEST_F(OverlayTest, FillsBlendByReplaceUnlessTheScriptSaysNone)
+{
+    DemoScript* script = Script("<fill color='1, 0.5, 0'/><fill blend='none' alpha='0.25'/>");
+    struct BlendProbe : Halvex::Graphics::Device::DrawCallListener {
+        Halvex::Utils::State* state;
+        std::vector<Halvex::Graphics::BlendStateDesc> seen;
+        void OnDrawCall() override { seen.push_back(Testing::DescOf(state->CurrentBlendState())); }
+    } probe;
+    probe.state = &services.recordingState;
+    services.recordingDevice.AddDrawCallListener(&probe);
+    Run(script, 0);
+    services.recordingDevice.RemoveDrawCallListener(&probe);
+    ASSERT_EQ(probe.seen.size(), 2u);
+    EXPECT_TRUE(probe.seen[0].enable);
+    EXPECT_EQ(probe.seen[0].sourceColor, 2);
+    EXPECT_EQ(probe.seen[0].destinationColor, 3);
+    EXPECT_FALSE(probe.seen[1].enable);  // what was active: nothing
+    EXPECT_EQ(Values("Color"), (std::vector<float>{0, 0, 0, 0.25f}));
+}
+
+TEST_F(OverlayTest, ChildrenOfImagesFillsAndDrawersNeverRun)
+{
+    DemoScript* script = Script("<image desc='logo.png'><float name='a' value='1'/></image>"
+                                "<fill><float name='b' value='1'/></fill>"
+                                "<imageDrawer desc='logo.png'><float name='c' value='1'/></imageDrawer>"
+                                "<target><float name='d' value='1'/></target>");
+    float a = 0, b = 0, c = 0, d = 0;
+    script->GetFloatVariable("a")->Bind(&a);
+    script->GetFloatVariable("b")->Bind(&b);
+    script->GetFloatVariable("c")->Bind(&c);
+    script->GetFloatVariable("d")->Bind(&d);
+    Run(script, 0);
+    EXPECT_EQ(a + b + c, 0);
+    EXPECT_EQ(d, 1);  // a target renders its children
+}
+
+TEST_F(OverlayTest, DrawersPassTheirFlagAndTime)
+{
+    DemoScript* script = Script("<imageDrawer desc='logo.png' alpha='0.5'/><imageDrawer desc='logo.png' path='logo.png'/>");
+    auto* plain = static_cast<OverlayImageDrawer*>(script->GetMain()[0]);
+    auto* pathed = static_cast<OverlayImageDrawer*>(script->GetMain()[1]);
+    services.recordingDevice.log.clear();
+    plain->Run(0.75f, 0, 1);
+    EXPECT_EQ(Values("Interleaved"), (std::vector<float>{1}));
+    EXPECT_EQ(Values("Time"), (std::vector<float>{0.75f}));
+    EXPECT_EQ(Values("Alpha"), (std::vector<float>{0.5f}));
+    EXPECT_EQ(std::count(services.recordingDevice.log.begin(), services.recordingDevice.log.end(), "SetSampler Path"), 0);
+    pathed->Run(0.25f, 0, 1);
+    EXPECT_EQ(Values("Interleaved"), (std::vector<float>{0}));
+    EXPECT_EQ(std::count(services.recordingDevice.log.begin(), services.recordingDevice.log.end(), "SetSampler Path"), 1);
+}
+
+TEST_F(OverlayTest, BuilderMessages)
+{
+    const struct {
+        const char* mainloop;
+        const char* message;
+    } cases[] = {
+        {"<image/>", "Missing desc-attribute"},
+        {"<imageDrawer path='logo.png'/>", "Missing desc-attribute"},
+        {"<fill fade='sideways'/>", "Invalid Fade Mode"},
+        {"<image desc='logo.png' blend='screen'/>", "Invalid Blend Mode"},
+        {"<image desc='missing.png'/>", "The following asset could not be loaded: missing.png\n"
+                                        "Texture2DLoader: The following asset could not be loaded: missing.png\n"
+                                        "PNGLoader: Not a PNG file\nJPEGLoader: Not a JPG file\n\n"
+                                        "TextureCubeLoader: Wildchar (*) not found in filename\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Message(c.mainloop), c.message) << c.mainloop;
+    }
+    DemoScript* script = Script("<target/><fill/>");
+    auto* target = static_cast<OverlayTarget*>(script->GetMain()[0]);
+    EXPECT_EQ(target->target->GetWidth(), 1024);  // the window viewport
+    EXPECT_EQ(target->size[0], 1024);
+    EXPECT_FALSE(target->positioned);
+    EXPECT_EQ(static_cast<OverlayFill*>(script->GetMain()[1])->size[1], 500);  // the overlay space
+}
