@@ -17,7 +17,7 @@ HgmWriter Sphere(float radius, int slices, int stacks)
             const float n[3] = {std::sin(theta) * std::sin(phi), std::cos(theta), std::sin(theta) * std::cos(phi)};
             positions.insert(positions.end(), {n[0] * radius, n[1] * radius, n[2] * radius});
             normals.insert(normals.end(), {n[0], n[1], n[2]});
-            uvs.insert(uvs.end(), {u, v});
+            uvs.insert(uvs.end(), {u, 1 - v});  // the image's top at the north pole
             // d/du and d/dv of the surface, normalised (the poles get a fixed frame).
             tangents.insert(tangents.end(), {std::cos(phi), 0, -std::sin(phi)});
             binormals.insert(binormals.end(),

@@ -8,7 +8,7 @@
 namespace Tools {
 
 // A UV sphere around the origin: positions, normals, uvs (u around, v from
-// the north pole down) and a tangent frame along u and v.
+// the south pole up) and a tangent frame along u and v.
 HgmWriter Sphere(float radius, int slices, int stacks);
 
 } // namespace Tools

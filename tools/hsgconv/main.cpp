@@ -132,7 +132,7 @@ HsgMesh WritePiece(const aiMesh* mesh, const std::vector<unsigned>& triangles, c
         const int components = mesh->mNumUVComponents[set] == 3 ? 3 : 2;
         stream(semantic.c_str(), components, [&](unsigned v, float* c) {
             const aiVector3D& t = mesh->mTextureCoords[set][v];
-            // Our textures' rows start at the top; the importer flips to match (FlipUVs).
+            // v = 0 at the image's bottom, as the importer gives it and our textures are laid out.
             c[0] = t.x, c[1] = t.y, c[2] = t.z;
         });
     }
@@ -582,8 +582,7 @@ int main(int argc, char** argv)
     Assimp::Importer importer;
     const aiScene* source = importer.ReadFile(
         o.input, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
-                     aiProcess_LimitBoneWeights | aiProcess_SortByPType | aiProcess_ValidateDataStructure |
-                     aiProcess_FlipUVs);
+                     aiProcess_LimitBoneWeights | aiProcess_SortByPType | aiProcess_ValidateDataStructure);
     if (!source || !source->mRootNode) {
         std::fprintf(stderr, "hsgconv: %s: %s\n", o.input.c_str(), importer.GetErrorString());
         return 1;
