@@ -4,9 +4,11 @@
 //
 //   parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]
 //                 [--format mp4|png] [--output PATH]
+//   parvo-capture --sheet FILE.png --every SECONDS [--size WxH] [--start ...] [--end ...]
 //
 // mp4 streams the frames into ffmpeg with the soundtrack muxed in; png
-// writes PATH/frame_000000.png and on. It runs the show's own startup,
+// writes PATH/frame_000000.png and on; a contact sheet puts one frame every
+// few seconds into one labelled grid image. It runs the show's own startup,
 // script and frame loop, with these options in place of the launcher.
 
 #include "halvex/graphics/opengl/GLDevice.h"
@@ -17,6 +19,8 @@
 #include "torvu/Demo.h"
 #include "torvu/FatalError.h"
 #include "torvu/RarArchive.h"
+#include "parvo/Layers.h"
+#include "tools/view/PngFile.h"
 
 #include <png.h>
 #include <spawn.h>
@@ -47,6 +51,7 @@ struct Options {
     double end = -1;  // the music's end
     std::string format = "mp4";
     std::string output = "parvo.mp4";
+    double every = 0;  // a contact sheet when set
 };
 
 [[noreturn]] void Usage(const char* problem)
@@ -54,7 +59,8 @@ struct Options {
     std::fprintf(stderr,
                  "parvo-capture: %s\n"
                  "usage: parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]\n"
-                 "                     [--format mp4|png] [--output PATH]\n",
+                 "                     [--format mp4|png] [--output PATH]\n"
+                 "       parvo-capture --sheet FILE.png --every SECONDS [--size WxH] [--start S] [--end S]\n",
                  problem);
     std::exit(2);
 }
@@ -72,14 +78,24 @@ double Number(const char* text, const char* option)
 Options Parse(int argc, char** argv)
 {
     Options o;
-    bool outputGiven = false;
+    bool outputGiven = false, sizeGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (i + 1 >= argc) {
             Usage(("missing value for " + option).c_str());
         }
         const char* value = argv[++i];
-        if (option == "--size") {
+        if (option == "--sheet") {
+            o.format = "sheet";
+            o.output = value;
+            outputGiven = true;
+        } else if (option == "--every") {
+            o.every = Number(value, "--every");
+            if (o.every < 0.1) {
+                Usage("--every takes 0.1 seconds or more");
+            }
+        } else if (option == "--size") {
+            sizeGiven = true;
             if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16 ||
                 o.width > 7680 || o.height > 4320) {
                 Usage("the size is WxH, from 16x16 to 7680x4320");
@@ -108,6 +124,12 @@ Options Parse(int argc, char** argv)
     if (!outputGiven && o.format == "png") {
         o.output = "frames";
     }
+    if ((o.format == "sheet") != (o.every > 0)) {
+        Usage("--sheet and --every go together");
+    }
+    if (o.format == "sheet" && !sizeGiven) {
+        o.width = 320, o.height = 180;
+    }
     if (o.end >= 0 && o.end <= o.start) {
         Usage("the end comes after the start");
     }
@@ -135,32 +157,7 @@ public:
     {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06ld.png", index);
-        const std::string path = folder + name;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file) {
-            throw std::runtime_error("cannot write " + path);
-        }
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png ? png_create_info_struct(png) : nullptr;
-        if (!png || !info || setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            std::fclose(file);
-            throw std::runtime_error("cannot encode " + path);
-        }
-        png_init_io(png, file);
-        // Alpha is dropped: a frame is what the screen shows.
-        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-        for (int y = 0; y < height; ++y) {
-            png_write_row(png, const_cast<unsigned char*>(rgba + size_t(y) * width * 4));
-        }
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        if (std::fclose(file) != 0) {
-            throw std::runtime_error("cannot write " + path);
-        }
+        Tools::WriteRgbPng(folder + name, rgba, width, height);
     }
 
 private:
@@ -256,6 +253,68 @@ private:
     FILE* input = nullptr;
 };
 
+// One frame every few seconds in a labelled grid: six frames a row, each
+// with its time (m:ss) under it, written as one PNG at the end.
+class SheetSink : public FrameSink {
+public:
+    static const int columns = 6;
+    static const int label = 16;
+
+    SheetSink(const Options& o, long frames) : output(o.output), every(o.every), start(o.start), frames(frames) {}
+
+    void Write(const unsigned char* rgba, int width, int height, long index) override
+    {
+        if (sheet.empty()) {
+            cellWidth = width + 4, cellHeight = height + label + 4;
+            const int rows = int((frames + columns - 1) / columns);
+            sheetWidth = cellWidth * columns;
+            sheetHeight = cellHeight * rows;
+            sheet.assign(size_t(sheetWidth) * sheetHeight * 4, 40);
+        }
+        const int x0 = int(index % columns) * cellWidth + 2, y0 = int(index / columns) * cellHeight + 2;
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(&sheet[(size_t(y0 + y) * sheetWidth + x0) * 4], rgba + size_t(y) * width * 4, size_t(width) * 4);
+        }
+        const int seconds = int(std::lround(start + index * every));
+        char text[16];
+        std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+        DrawText(text, x0 + 2, y0 + height + 4);
+    }
+
+    void Finish() override { Tools::WriteRgbPng(output, sheet.data(), sheetWidth, sheetHeight); }
+
+private:
+    // Digits and the colon in a 3 x 5 pixel font, drawn twice as large.
+    void DrawText(const char* text, int x, int y)
+    {
+        static const char* const glyphs[11] = {"111101101101111", "010110010010111", "111001111100111",
+                                               "111001111001111", "101101111001001", "111100111001111",
+                                               "111100111101111", "111001001001001", "111101111101111",
+                                               "111101111001111", "000010000010000"};
+        for (; *text; ++text, x += 8) {
+            const char* g = *text == ':' ? glyphs[10] : glyphs[*text - '0'];
+            for (int row = 0; row < 5; ++row) {
+                for (int col = 0; col < 3; ++col) {
+                    if (g[row * 3 + col] == '1') {
+                        for (int dy = 0; dy < 2; ++dy) {
+                            for (int dx = 0; dx < 2; ++dx) {
+                                unsigned char* p = &sheet[(size_t(y + row * 2 + dy) * sheetWidth + x + col * 2 + dx) * 4];
+                                p[0] = p[1] = p[2] = 230;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    std::string output;
+    double every, start;
+    long frames;
+    std::vector<unsigned char> sheet;
+    int cellWidth = 0, cellHeight = 0, sheetWidth = 0, sheetHeight = 0;
+};
+
 // The options in the launcher's place; the window is the capture's canvas.
 class CaptureLauncher : public Torvu::Launcher {
 public:
@@ -293,8 +352,10 @@ public:
         soundtrack.Play();
         const double end = options.end >= 0 ? std::min(options.end, (double)soundtrack.GetLength())
                                             : (double)soundtrack.GetLength();
-        frames = std::max(1L, (long)std::ceil((end - options.start) * options.fps - 1e-9));
-        if (options.format == "png") {
+        frames = std::max(1L, (long)std::ceil((end - options.start) * Rate() - 1e-9));
+        if (options.format == "sheet") {
+            sink.reset(new SheetSink(options, frames));
+        } else if (options.format == "png") {
             sink.reset(new PngSink(options.output));
         } else {
             sink.reset(new VideoSink(options, soundtrack.GetData(), soundtrack.GetSize()));
@@ -304,10 +365,13 @@ public:
 
     float FrameTime(Torvu::Soundtrack& soundtrack) override
     {
-        const float t = float(options.start + index / options.fps);
+        const float t = float(options.start + index / Rate());
         soundtrack.SetTime(t);
         return t;
     }
+
+    // The effects' clock runs with the frames, so their random events land on the same frames every run.
+    double Clock() override { return options.start + index / Rate(); }
 
     // Frames are apart by exactly one frame interval of the video, whatever the machine's speed.
     float FrameDelta(Halvex::Utils::Timer& timer) override
@@ -323,7 +387,7 @@ public:
         ++index;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr, "\rframe %ld/%ld  show time %7.2f s  (%.1f frames a second)   ", index, frames,
-                     options.start + index / options.fps, seconds > 0 ? index / seconds : 0.0);
+                     options.start + index / Rate(), seconds > 0 ? index / seconds : 0.0);
         return index < frames;
     }
 
@@ -336,6 +400,9 @@ public:
     }
 
     long Frames() const { return frames; }
+
+    // Frames a second of show time: the video's rate, or one frame every few seconds for a sheet.
+    double Rate() const { return options.format == "sheet" ? 1.0 / options.every : options.fps; }
 
 private:
     Options options;
@@ -362,6 +429,7 @@ int main(int argc, char** argv)
         CaptureHost host(options);
         Torvu::RarArchive* archive = new Torvu::RarArchive("baseparvo.tv3", PARVO_ARCHIVE_PASSWORD);
         Torvu::Demo demo("demo.xml", archive, &host);
+        Parvo::RegisterLayers(demo.GetScript());
         demo.Run();
         host.Finish();
         std::printf("wrote %ld frames to %s\n", host.Frames(), options.output.c_str());

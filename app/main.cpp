@@ -6,6 +6,7 @@
 #include "torvu/Demo.h"
 #include "torvu/FatalError.h"
 #include "torvu/RarArchive.h"
+#include "parvo/Layers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ int main()
     try {
         Torvu::RarArchive* archive = new Torvu::RarArchive("baseparvo.tv3", PARVO_ARCHIVE_PASSWORD);
         Torvu::Demo demo("demo.xml", archive);
+        Parvo::RegisterLayers(demo.GetScript());
         return demo.Run();
     } catch (const Halvex::Exception& e) {
         Torvu::FatalError(e.GetMessage(), "Unhandled Exception");

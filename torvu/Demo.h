@@ -27,6 +27,8 @@ public:
     virtual void StartMusic(Soundtrack& soundtrack, bool muted);
     // The time the next frame shows.
     virtual float FrameTime(Soundtrack& soundtrack) { return soundtrack.GetTime(); }
+    // The process clock of the effects; the wall clock by default.
+    virtual double Clock() { return Halvex::Utils::Now(); }
     // The time since the last frame, as effects advance by it; the clock's by default.
     virtual float FrameDelta(Halvex::Utils::Timer& timer) { return (float)timer.Delta(); }
     // Called when a frame is drawn, before it is presented; false ends the run.
@@ -99,6 +101,7 @@ private:
         float GetSpectrumBand(int index) override { return Demo::GetSpectrumBand(index); }
         float GetTime() override { return demo->time; }
         float GetFrameDelta() override { return demo->frameDelta; }
+        double GetClock() override { return demo->host->Clock(); }
         float GetAspect() override { return Demo::GetAspect(); }
         bool IsKeyDown(int code) override { return demo->input && demo->input->IsKeyDown(code); }
         Halvex::Utils::Vector2t<int> GetWindowViewportSize() override { return Demo::GetWindowViewportSize(); }
@@ -106,6 +109,11 @@ private:
         Halvex::Utils::Vector3t<float> GetCameraPosition() override { return Demo::GetCameraPosition(); }
         Halvex::Utils::Vector3t<float> GetCameraTarget() override { return Demo::GetCameraTarget(); }
         Halvex::Utils::Vector3t<float> GetCameraUp() override { return Demo::GetCameraUp(); }
+        void BindVariable(const Halvex::Utils::String& name, float* slot) override { Demo::BindVariable(name, slot); }
+        void BindVariable3(float* slots, const Halvex::Utils::String& name) override
+        {
+            Demo::BindVariable3(slots, name);
+        }
 
     private:
         Demo* demo;

@@ -9,7 +9,6 @@
 #include "halvex/utils/Transform.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace Torvu {
 
@@ -168,11 +167,27 @@ void DrawScene(Node* node)
     shader->skin = nullptr;
 }
 
+namespace {
+
+unsigned randomState = 1;
+
+} // namespace
+
+void SeedRandom(unsigned seed) { randomState = seed; }
+
+// The linear congruential generator of the Microsoft C library: the show's
+// layouts were made with it, and glibc's rand() has another range and sequence.
+int Random()
+{
+    randomState = randomState * 214013u + 2531011u;
+    return int((randomState >> 16) & 0x7FFF);
+}
+
 Halvex::Utils::Vector3t<float> RandomVector()
 {
-    const float z = std::rand() / 32767.0f * 2 - 1;
-    const float y = std::rand() / 32767.0f * 2 - 1;
-    const float x = std::rand() / 32767.0f * 2 - 1;
+    const float z = Random() / 32767.0f * 2 - 1;
+    const float y = Random() / 32767.0f * 2 - 1;
+    const float x = Random() / 32767.0f * 2 - 1;
     return Halvex::Utils::Vector3t<float>(x, y, z);
 }
 

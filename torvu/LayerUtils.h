@@ -33,7 +33,13 @@ void DrawSceneGeometry(Halvex::Utils::SceneGraph::Node* node);
 // The same with each batch's material through the uber-shader.
 void DrawScene(Halvex::Utils::SceneGraph::Node* node);
 
-// Components uniform in [-1, 1], from three rand() calls (z, then y, then x).
+// The effects' random numbers: the C library generator of the Windows
+// build (the same sequence from the same seed on every platform), 0..32767.
+void SeedRandom(unsigned seed);
+int Random();
+const int randomMax = 32767;
+
+// Components uniform in [-1, 1], from three Random() calls (z, then y, then x).
 Halvex::Utils::Vector3t<float> RandomVector();
 
 } // namespace Torvu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "halvex/utils/String.h"
 #include "halvex/utils/Vector2t.h"
 #include "halvex/utils/Vector3t.h"
 
@@ -23,6 +24,7 @@ namespace Torvu {
 
 class Loader;
 class Blitter;
+class DemoScript;
 
 // What timeline elements and effects need from the application: the device,
 // the shared rendering objects, the script's loading screen and the phase of
@@ -48,6 +50,9 @@ public:
     // The frame's show time and the time since the last frame, in seconds.
     virtual float GetTime() = 0;
     virtual float GetFrameDelta() = 0;
+    // The process clock effects time their own events by (lightning rebuilds,
+    // switches), in seconds; a capture runs it with the show's time.
+    virtual double GetClock() = 0;
     virtual float GetAspect() = 0;
     // Whether the viewer holds a key (window key codes).
     virtual bool IsKeyDown(int code) = 0;
@@ -57,6 +62,10 @@ public:
     virtual Halvex::Utils::Vector3t<float> GetCameraPosition() = 0;
     virtual Halvex::Utils::Vector3t<float> GetCameraTarget() = 0;
     virtual Halvex::Utils::Vector3t<float> GetCameraUp() = 0;
+    // Binds an effect's field to the script's float variable of that name
+    // (made when missing); the three-slot form binds name.x, .y and .z.
+    virtual void BindVariable(const Halvex::Utils::String& name, float* slot) = 0;
+    virtual void BindVariable3(float* slots, const Halvex::Utils::String& name) = 0;
 
     // Null until an application registers.
     static Services* Current();
@@ -85,6 +94,7 @@ public:
     float GetSpectrumBand(int index) override { return spectrum[index]; }
     float GetTime() override { return time; }
     float GetFrameDelta() override { return frameDelta; }
+    double GetClock() override { return clock; }
     float GetAspect() override { return aspect; }
     bool IsKeyDown(int code) override { return code >= 0 && code < 512 && keysDown[code]; }
     Halvex::Utils::Vector2t<int> GetWindowViewportSize() override { return windowViewportSize; }
@@ -92,6 +102,9 @@ public:
     Halvex::Utils::Vector3t<float> GetCameraPosition() override { return cameraPosition; }
     Halvex::Utils::Vector3t<float> GetCameraTarget() override { return cameraTarget; }
     Halvex::Utils::Vector3t<float> GetCameraUp() override { return cameraUp; }
+    // Through `script` when there is one; without, the fields keep their values.
+    void BindVariable(const Halvex::Utils::String& name, float* slot) override;
+    void BindVariable3(float* slots, const Halvex::Utils::String& name) override;
 
     Halvex::Graphics::Device* device = nullptr;
     Halvex::Utils::State* state = nullptr;
@@ -105,6 +118,7 @@ public:
     float spectrum[512] = {};
     float time = 0;
     float frameDelta = 1.0f / 30;
+    double clock = 0;
     float aspect = 16.0f / 9;
     bool keysDown[512] = {};
     Halvex::Utils::Vector2t<int> windowViewportSize{640, 360};
@@ -112,6 +126,7 @@ public:
     Halvex::Utils::Vector3t<float> cameraPosition{0, 0, 0};
     Halvex::Utils::Vector3t<float> cameraTarget{0, -1, 0};
     Halvex::Utils::Vector3t<float> cameraUp{0, 0, 1};
+    DemoScript* script = nullptr;
 
 private:
     Services* previous;

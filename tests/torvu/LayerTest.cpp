@@ -171,12 +171,20 @@ TEST(LayerUtils, BlendOperandsAndFades)
 
 TEST(LayerUtils, RandomVectorTakesZThenYThenX)
 {
-    std::srand(7);
-    const float z = std::rand() / 32767.0f * 2 - 1, y = std::rand() / 32767.0f * 2 - 1,
-                x = std::rand() / 32767.0f * 2 - 1;
-    std::srand(7);
+    // The Windows C library's sequence: from seed 1 it starts 41, 18467, 6334.
+    SeedRandom(1);
+    EXPECT_EQ(Random(), 41);
+    EXPECT_EQ(Random(), 18467);
+    EXPECT_EQ(Random(), 6334);
+    SeedRandom(7);
+    const float z = Random() / 32767.0f * 2 - 1, y = Random() / 32767.0f * 2 - 1, x = Random() / 32767.0f * 2 - 1;
+    SeedRandom(7);
     const Vector3t<float> v = RandomVector();
     EXPECT_EQ(v, Vector3t<float>(x, y, z));
+    for (int i = 0; i < 1000; ++i) {
+        const Vector3t<float> r = RandomVector();
+        EXPECT_TRUE(r.x >= -1 && r.x <= 1 && r.y >= -1 && r.y <= 1 && r.z >= -1 && r.z <= 1);
+    }
 }
 
 TEST(LayerUtils, UpdateScenePosesSiblingsWithTheParentAndChildrenWithTheirOwn)

@@ -544,7 +544,14 @@ void Make(const std::string& recipe, const std::vector<RecipeLine>& lines, const
                     const float phi = (u - 0.5f) * 6.2831853f, theta = v * 3.14159265f;
                     const float d[3] = {std::sin(theta) * std::sin(phi), std::cos(theta), -std::sin(theta) * std::cos(phi)};
                     const float zUp[3] = {d[0], d[2], d[1]};
-                    canvas.At(x, y) = kind == "sky" ? SkyColor(zUp, s, w) : StudioColor(d);
+                    const Color c = kind == "sky" ? SkyColor(zUp, s, w) : StudioColor(d);
+                    Color& to = canvas.At(x, y);
+                    if (w.OptionText("mode", "set") == "add") {
+                        to.r = std::min(1.0f, to.r + c.r * 0.5f), to.g = std::min(1.0f, to.g + c.g * 0.5f);
+                        to.b = std::min(1.0f, to.b + c.b * 0.5f);
+                    } else {
+                        to = c;
+                    }
                 }
             }
         } else if (c == "skycube") {

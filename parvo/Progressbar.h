@@ -1,0 +1,22 @@
+#pragma once
+
+#include "halvex/utils/GeoStream.h"
+#include "torvu/AssetPointer.h"
+#include "torvu/Layer.h"
+
+namespace Parvo {
+
+// The loading screen's layer: a thin bar across the middle that fills while
+// the show loads and darkens while the loading screen fades out. The loader
+// runs it with the loaded fraction as time and the fade as start.
+class Progressbar : public Torvu::Layer {
+public:
+    ~Progressbar() override;
+    void Load() override;
+    void Run(float progress, float fade, float end) override;
+
+    Torvu::ProgramPointer program;
+    Halvex::Utils::GeoStream* stream = nullptr;
+};
+
+} // namespace Parvo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "halvex/utils/GeoStream.h"
+#include "torvu/AssetPointer.h"
+
+namespace Parvo {
+
+// The open sea: one huge quad at z = 0, waving and mirroring the sky.
+// Owned by the bunkers layer, which also draws it in its depth pass.
+class Water {
+public:
+    Water();
+    ~Water();
+    Water(const Water&) = delete;
+    Water& operator=(const Water&) = delete;
+    void Draw();
+
+    Halvex::Utils::GeoStream* quad;
+    Torvu::ProgramPointer program;
+    Halvex::Graphics::Parameter *cameraPosition, *reflectionMap, *normalMap, *time;
+    Torvu::ProgramPointer depth;
+    Torvu::TexturePointer cube;
+    Torvu::TexturePointer waves;
+};
+
+} // namespace Parvo
