@@ -18,6 +18,7 @@
 #include "halvex/utils/Exception.h"
 #include "torvu/Demo.h"
 #include "torvu/FatalError.h"
+#include "torvu/Loader.h"
 #include "torvu/RarArchive.h"
 #include "parvo/Layers.h"
 #include "tools/view/PngFile.h"
@@ -349,6 +350,11 @@ public:
 
     void StartMusic(Torvu::Soundtrack& soundtrack, bool) override
     {
+        // For the script's author: how many loading steps the description should weigh.
+        if (Torvu::Loader* loader = Torvu::Services::Current()->GetLoader()) {
+            std::fprintf(stderr, "loading: %d steps weighed by the loader description's %d intervals\n", loader->steps,
+                         loader->intervals.Count());
+        }
         soundtrack.Play();
         const double end = options.end >= 0 ? std::min(options.end, (double)soundtrack.GetLength())
                                             : (double)soundtrack.GetLength();

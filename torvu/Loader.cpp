@@ -32,6 +32,7 @@ void Loader::Run(float time, float start, float end)
 
 void Loader::Step()
 {
+    ++steps;
     if (active && next < intervals.Count()) {
         progress += intervals[next];
         ++next;

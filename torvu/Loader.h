@@ -25,6 +25,8 @@ public:
     float total = 0;
     float progress = 0;
     int next = 0;
+    // Every step taken, weighed or not (what the description should weigh).
+    int steps = 0;
     bool active = false;
 };
 

@@ -1,6 +1,7 @@
 #include "SuperShader.h"
 
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Transform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,11 +47,20 @@ SuperShader::SuperShader(Utils::Assets::Proxy* proxy) : proxy(proxy)
     Reset();
 }
 
+// The cache lives as long as the run; the programs, their shaders and the
+// sampler state go with the generator (after the last frame).
 SuperShader::~SuperShader()
 {
     for (int i = 0; i < cache.Count(); ++i) {
+        // A later program at the same address must not find this one's parameters.
+        Utils::Transform::ReleaseProgram(cache.GetValue(i)->program);
+        delete cache.GetValue(i)->program;
         delete cache.GetValue(i);
     }
+    for (int i = 0; i < shaders.Count(); ++i) {
+        delete shaders[i];
+    }
+    delete defaultSamplerState;
 }
 
 void SuperShader::Reset()
@@ -195,6 +205,8 @@ SuperShader::ProgramWrapper* SuperShader::Generate()
         delete vertex;
         throw;
     }
+    shaders.Add(vertex);
+    shaders.Add(pixel);
     ProgramWrapper* w = new ProgramWrapper();
     std::memset(w, 0, sizeof *w);
     w->program = program;

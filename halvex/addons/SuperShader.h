@@ -3,6 +3,7 @@
 #include "halvex/assets/Proxy.h"
 #include "halvex/graphics/Program.h"
 #include "halvex/graphics/SamplerState.h"
+#include "halvex/graphics/Shader.h"
 #include "halvex/graphics/Texture.h"
 #include "halvex/scenegraph/Skin.h"
 #include "halvex/utils/Map.h"
@@ -111,6 +112,8 @@ private:
     // Reset hands out this one state instead of making a new one each time:
     // effects reset every frame, and the frame loop must allocate nothing.
     Graphics::SamplerState* defaultSamplerState = nullptr;
+    // The shaders behind the cached programs: made here, so deleted here.
+    Utils::Array<Graphics::Shader*> shaders;
     Utils::Matrix4 boneMatrices[maxBones];
 };
 

@@ -32,10 +32,20 @@ struct Handles {
     Parameter* parameters[HandleCount];
 };
 
-// Filled the first time a program is seen at a draw, kept for the run.
+// Filled the first time a program is seen at a draw, kept for the run; the
+// records go with the process.
+struct HandleTable : Map<Program*, Handles*> {
+    ~HandleTable() override
+    {
+        for (int i = 0; i < Count(); ++i) {
+            delete GetValue(i);
+        }
+    }
+};
+
 Map<Program*, Handles*>& Table()
 {
-    static Map<Program*, Handles*> table;
+    static HandleTable table;
     return table;
 }
 

@@ -1,0 +1,354 @@
+// The show's effects against the headless device, with the real content
+// (the archive's sources and what the build generated).
+
+#include "halvex/addons/SuperShader.h"
+#include "halvex/assets/Geometry.h"
+#include "halvex/assets/Scene.h"
+#include "parvo/BassMesh.h"
+#include "parvo/Clouds.h"
+#include "parvo/CubeTree.h"
+#include "parvo/EffectMath.h"
+#include "parvo/LightningCore.h"
+#include "parvo/LightningFractal.h"
+#include "parvo/LightningLine.h"
+#include "parvo/Progressbar.h"
+#include "parvo/PuffBuffer.h"
+#include "parvo/Rectifier.h"
+#include "parvo/SmokeParticleSystem.h"
+#include "parvo/VectorSlime.h"
+#include "tests/support/TestServices.h"
+#include "torvu/Billboards.h"
+#include "torvu/Blitter.h"
+#include "torvu/DirectoryFileSystem.h"
+#include "torvu/LayerUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace Parvo;
+using Halvex::Utils::Vector3t;
+
+namespace {
+
+void ExpectNear(const Vec3& a, const Vec3& b, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// The shared objects over the show's content, drawn by the recording device.
+class EffectsTest : public ::testing::Test {
+protected:
+    EffectsTest()
+    {
+        Torvu::DirectoryFileSystem* files = new Torvu::DirectoryFileSystem;
+        files->AddRoot(PARVO_ARCHIVE_FOLDER);
+        files->AddRoot(PARVO_GENERATED_FOLDER);
+        proxy.reset(new Halvex::Utils::Assets::Proxy(files, &services.recordingDevice, nullptr, nullptr));
+        files->Release();
+        services.proxy = proxy.get();
+        services.loading = false;
+        services.running = true;
+        shader.reset(new Halvex::AddOns::SuperShader(proxy.get()));
+        services.superShader = shader.get();
+        blitter.reset(new Torvu::Blitter);
+        services.blitter = blitter.get();
+    }
+    ~EffectsTest() override
+    {
+        blitter.reset();
+        shader.reset();
+    }
+
+    Testing::TestServices services;
+    std::unique_ptr<Halvex::Utils::Assets::Proxy> proxy;
+    std::unique_ptr<Halvex::AddOns::SuperShader> shader;
+    std::unique_ptr<Torvu::Blitter> blitter;
+};
+
+} // namespace
+
+TEST(EffectMath, RotateAxisTurnsTheOtherWayAndKeepsTheLength)
+{
+    ExpectNear(RotateAxis(Vec3(1, 0, 0), 3.14159265f / 2, Vec3(0, 0, 1)), Vec3(0, -1, 0));
+    const Vec3 v(3, -4, 12);
+    const Vec3 r = RotateAxis(v, 0.7f, Vec3(2, 1, -1));
+    EXPECT_NEAR(r.Length(), v.Length(), 1e-4);
+    ExpectNear(RotateAxis(v, 0.7f, Vec3(2, 1, -1)), RotateAxis(v, 0.7f, Vec3(4, 2, -2)));  // the axis is normalised
+}
+
+TEST(EffectMath, NormalsOfTwoTrianglesSharingAnEdge)
+{
+    // A roof: two faces meeting along the y axis at a right angle.
+    const float positions[12] = {0, 0, 0, 0, 1, 0, -1, 0, -1, 1, 0, -1};
+    const int32_t indices[6] = {0, 1, 2, 0, 3, 1};
+    float normals[12];
+    RecomputeNormals(normals, positions, indices, 6, 4);
+    // The shared vertices point straight up; the others along their own face.
+    ExpectNear(Vec3(normals[0], normals[1], normals[2]), Vec3(0, 0, 1));
+    ExpectNear(Vec3(normals[3], normals[4], normals[5]), Vec3(0, 0, 1));
+    ExpectNear(Vec3(normals[6], normals[7], normals[8]), Vec3(-0.70710678f, 0, 0.70710678f));
+}
+
+TEST_F(EffectsTest, ProgressbarGeometry)
+{
+    Progressbar bar;
+    bar.Load();
+    const struct {
+        float progress, fade, filledRight, grey, fill;
+    } cases[] = {{0, 0, -0.625f, 0.2f, 1}, {1, 0, 0.625f, 0.2f, 1}, {0.5f, 1, 0, 0, 0}};
+    for (const auto& c : cases) {
+        bar.Run(c.progress, c.fade, 1);
+        ASSERT_EQ(bar.stream->GetCount(), 12);
+        const float* background = bar.stream->GetVertex(1);
+        const float* filled = bar.stream->GetVertex(7);
+        EXPECT_FLOAT_EQ(background[0], 0.625f);
+        EXPECT_FLOAT_EQ(filled[0], c.filledRight) << c.progress;
+        EXPECT_FLOAT_EQ(background[7], c.grey);  // colour follows position (4) and normal (3)
+        EXPECT_FLOAT_EQ(background[10], 0);      // alpha 0 for the background
+        EXPECT_FLOAT_EQ(filled[7], c.fill);
+        EXPECT_FLOAT_EQ(filled[10], 0.5f);
+        EXPECT_FLOAT_EQ(bar.stream->GetVertex(6)[0], -0.625f);
+    }
+}
+
+TEST_F(EffectsTest, SlimeFollowsSlowerFartherOutAndNotAtAll)
+{
+    VectorSlime slime;
+    slime.Load();
+    const int n = slime.geometry->vertexCount;
+    ASSERT_GT(n, 100);
+    slime.target[1] = 1;
+    slime.amount = 0;
+    slime.Run(0, 0, 1);
+    for (int i = 0; i < n * 3; ++i) {
+        ASSERT_EQ(slime.angles[i], 0);
+    }
+    slime.amount = 10;
+    slime.Run(0, 0, 1);
+    // Each vertex moved by (target - 0) / length * d * amount: inversely to its distance.
+    int nearest = 0, farthest = 0;
+    for (int i = 0; i < n; ++i) {
+        nearest = slime.lengths[i] < slime.lengths[nearest] ? i : nearest;
+        farthest = slime.lengths[i] > slime.lengths[farthest] ? i : farthest;
+    }
+    EXPECT_NEAR(slime.angles[nearest * 3 + 1] * slime.lengths[nearest],
+                slime.angles[farthest * 3 + 1] * slime.lengths[farthest], 1e-4);
+    EXPECT_GT(slime.angles[nearest * 3 + 1], slime.angles[farthest * 3 + 1]);
+}
+
+TEST_F(EffectsTest, LightningLinesStraightenJitterAndRebuild)
+{
+    Halvex::Utils::GeoStream* stream = new Halvex::Utils::GeoStream(&services.recordingDevice, 2000);
+    LightningLine line(stream, 5);
+    line.SetEndpoints(Vec3(0, 0, 0), Vec3(4, 0, 0));
+    for (int i = 0; i < 5; ++i) {
+        ExpectNear(line.Point(i), Vec3(float(i), 0, 0));
+    }
+    // A long interval: only the per-frame creep of a tenth of the amplitude.
+    services.clock = 0;
+    line.nextRebuild = 0;
+    line.DrawBolt(1, 100);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_LE((line.Point(i) - Vec3(float(i), 0, 0)).Length(), 0.1f * 1.7321f + 1e-4f);
+    }
+    // Interval 0: rebuilt every draw, straight again and jittered by the full amplitude.
+    services.clock = 10;
+    line.nextRebuild = 0;
+    line.DrawBolt(50, 0);
+    EXPECT_GT((line.Point(2) - Vec3(2, 0, 0)).Length(), 0.2f);
+    EXPECT_FLOAT_EQ(line.nextRebuild, 10 + line.phase);
+
+    // Disabled fractals and cores emit nothing; enabled ones their ribbons.
+    LightningFractal fractal(stream, 3, 3);
+    LightningCore core(stream);
+    fractal.SetEndpoints(Vec3(0, 0, 0), Vec3(0, 0, 100));
+    core.SetEndpoints(Vec3(0, 0, 0), Vec3(0, 0, 100));
+    stream->Begin(Halvex::Graphics::PrimitiveTypeTriangleList);
+    fractal.enabled = core.enabled = false;
+    fractal.DrawBolt(10, 1);
+    core.DrawBolt(10, 1);
+    EXPECT_EQ(stream->GetCount(), 0);
+    fractal.enabled = core.enabled = true;
+    fractal.DrawBolt(10, 1);
+    EXPECT_EQ(stream->GetCount(), 96);  // (3 - 1)^3 lines of 2 segments, 6 vertices each
+    core.DrawBolt(10, 1);
+    EXPECT_EQ(stream->GetCount(), 102);
+    stream->Release();
+}
+
+TEST_F(EffectsTest, TwoCubeTreesGetTheSameLayout)
+{
+    CubeTree first, second;
+    first.Load();
+    second.Load();
+    for (int i = 0; i < CubeTree::cubeCount; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(first.nodes[i]->position[k], second.nodes[i]->position[k]);
+            EXPECT_EQ(first.nodes[i]->speeds[k], second.nodes[i]->speeds[k]);
+        }
+        EXPECT_GE(first.nodes[i]->position[0], -300);
+        EXPECT_LE(first.nodes[i]->position[0], 300);
+        EXPECT_EQ(first.nodes[i]->position[2], 400.0f * i);
+    }
+    for (int b = 0; b < first.lightning->Count(); ++b) {
+        EXPECT_FALSE((*first.lightning)[b]->enabled);
+        ExpectNear((*first.lightning)[b]->Point(0), (*second.lightning)[b]->Point(0));
+    }
+    // Bolts switch on once the clock passes a node's toggle time, and its cube shakes.
+    services.clock = 100;
+    first.Run(1, 0, 2);
+    EXPECT_TRUE((*first.lightning)[0]->enabled);
+    EXPECT_TRUE((*first.lightning)[7]->enabled);
+}
+
+TEST_F(EffectsTest, BassMeshMovesWithASilentSpectrumAndAlongTheNormal)
+{
+    BassMesh bass;
+    bass.Load();
+    bass.Run(0.7f, 0, 1);
+    // All bands zero: every weight is 0.6 and the surface still moves.
+    int moved = 0, alongY = 0;
+    for (size_t i = 0; i < bass.restNormals.size() / 3; ++i) {
+        const float* n = &bass.restNormals[i * 3];
+        const float* p = &bass.restPositions[i * 3];
+        const float* q = &bass.positions[i * 3];
+        moved += std::fabs(q[0] - p[0]) + std::fabs(q[1] - p[1]) + std::fabs(q[2] - p[2]) > 1e-3f;
+        if (std::fabs(n[1]) > 0.99999f) {
+            // A normal along y moves the vertex only in y (the poles).
+            EXPECT_NEAR(q[0], p[0], 1e-3);
+            EXPECT_NEAR(q[2], p[2], 1e-3);
+            ++alongY;
+        }
+    }
+    EXPECT_GT(moved, int(bass.restNormals.size() / 6));
+    EXPECT_GT(alongY, 0);
+    // The bolts run from the arms to the centre.
+    ExpectNear((*bass.lightning)[0]->Point(2), Vec3(0, 0, 0));
+}
+
+TEST_F(EffectsTest, BillboardsExpandRotateMapAndSort)
+{
+    Torvu::Billboards b(8, 3);
+    const float placements[3][3] = {{0, 0, -5}, {0, 0, -1}, {0, 0, -3}};
+    for (int i = 0; i < 3; ++i) {
+        Torvu::Billboard& x = b.billboards[i];
+        x = Torvu::Billboard{};
+        std::copy(placements[i], placements[i] + 3, x.position);
+        x.size[0] = x.size[1] = 2;
+        x.texture[0] = 0, x.texture[1] = 0, x.texture[2] = 1, x.texture[3] = 1;
+    }
+    b.billboards[1].rotation = 3.14159265f / 2;
+    b.UpdateVertices();
+    b.SortByDistance(0, 0, 0);
+    const auto* vertices = static_cast<const float*>(b.vertexBuffer->Lock(Halvex::Graphics::LockModeReadOnly, 0, 0));
+    auto vertex = [&](int v) { return vertices + v * 11; };
+    const float expectedCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_FLOAT_EQ(vertex(c)[9], expectedCorners[c][0]);
+        EXPECT_FLOAT_EQ(vertex(c)[10], expectedCorners[c][1]);
+    }
+    EXPECT_NEAR(vertex(4)[9], -1, 1e-5);  // turned a quarter: the first corner is (-1, 1)
+    EXPECT_NEAR(vertex(4)[10], 1, 1e-5);
+    EXPECT_EQ(vertex(0)[7], 1);  // (ub, vb) on vertex 0, (ua, va) on vertex 2
+    EXPECT_EQ(vertex(0)[8], 1);
+    EXPECT_EQ(vertex(2)[7], 0);
+    EXPECT_EQ(vertex(2)[8], 0);
+    b.vertexBuffer->Unlock();
+    const auto* indices = static_cast<const uint16_t*>(b.indexBuffer->Lock(Halvex::Graphics::LockModeReadOnly, 0, 0));
+    // Farthest first: billboards 0 (5 away), 2 (3), 1 (1).
+    EXPECT_EQ(indices[0], 0);
+    EXPECT_EQ(indices[6], 8);
+    EXPECT_EQ(indices[12], 4);
+    EXPECT_EQ(indices[13], 5);
+    b.indexBuffer->Unlock();
+    services.recordingDevice.log.clear();
+    b.Draw();
+    EXPECT_EQ(services.recordingDevice.log.back(), "DrawIndexed(0,18)");
+    EXPECT_EQ(shader->transformMode, 0);
+}
+
+TEST_F(EffectsTest, SmokeRisesThenSpreads)
+{
+    SmokeParticleSystem smoke;
+    Torvu::Particle& p = smoke.particles[0];
+    p.life = 5;
+    p.position[0] = p.position[1] = p.position[2] = 0;
+    float lastZ = 0;
+    int risen = 0;
+    for (int frame = 0; frame < 120 && p.position[2] <= 500; ++frame) {
+        smoke.Update();
+        if (p.life > 4) {
+            EXPECT_GE(p.position[2], lastZ);  // rising
+            ++risen;
+        }
+        lastZ = p.position[2];
+    }
+    EXPECT_GT(risen, 5);
+    // The two plumes show one particle in two places.
+    const Torvu::Billboard& a = smoke.billboards->billboards[0];
+    const Torvu::Billboard& b = smoke.billboards->billboards[SmokeParticleSystem::particleCount];
+    EXPECT_NEAR(a.position[1], 0.8f * p.position[1] - 8120, 1e-2);
+    EXPECT_NEAR(b.position[1], 0.67f * p.position[1] - 4800, 1e-2);
+    EXPECT_FLOAT_EQ(a.rotation, b.rotation);
+}
+
+TEST_F(EffectsTest, CloudOrderUploadsAboutOncePerSecond)
+{
+    std::vector<Vector3t<float>> positions = {{0, 0, 10}, {0, 0, 1}, {0, 0, 5}};
+    PuffBuffer puffs(3, positions);
+    puffs.SortByDistance(Vector3t<float>(0, 0, 0));
+    EXPECT_EQ(puffs.indices[0], 4);  // nearest first
+    EXPECT_EQ(puffs.indices[6], 8);
+    EXPECT_EQ(puffs.indices[12], 0);
+
+    // The camera moves every frame, so the sorted order changes every frame;
+    // the index buffer takes it about once a second.
+    Clouds clouds;
+    Clouds::accumulator = 0;
+    services.frameDelta = 1.0f / 30;
+    auto uploaded = [&] {
+        const auto* bytes = static_cast<const uint16_t*>(clouds.puffs->indexBuffer->Lock(
+            Halvex::Graphics::LockModeReadOnly, 0, Clouds::puffCount * 12));
+        std::vector<uint16_t> copy(bytes, bytes + Clouds::puffCount * 6);
+        clouds.puffs->indexBuffer->Unlock();
+        return copy;
+    };
+    std::vector<uint16_t> last = uploaded();
+    int changes = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        services.cameraPosition = Vector3t<float>(-6000 + 140.0f * frame, 3000 - 70.0f * frame, 900);
+        clouds.Draw();
+        const std::vector<uint16_t> now = uploaded();
+        changes += now != last;
+        last = now;
+    }
+    EXPECT_GE(changes, 2);
+    EXPECT_LE(changes, 3);
+}
+
+TEST_F(EffectsTest, RectifierLoopsAndDrawsItsDepthAtRest)
+{
+    Rectifier rectifier;
+    rectifier.Load();
+    Halvex::Utils::SceneGraph::Node* blob = rectifier.mercury.Get()->GetNode("Blob1");
+    ASSERT_NE(blob, nullptr);
+    rectifier.Run(0.4f, 0, 1);
+    const Halvex::Utils::Matrix4 early = blob->world;
+    rectifier.Run(0.4f + 1.6666667f, 0, 1);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(blob->world.m[i], early.m[i], 1e-2);
+    }
+    rectifier.RunCustom(0.9f, 0, 1);
+    Halvex::Utils::Matrix4 rest;
+    {
+        const Halvex::Utils::Matrix4 identity;
+        Torvu::UpdateScene(rectifier.mercury.Get()->root.GetFirstChild(), &identity, 0);
+        rest = blob->world;
+    }
+    rectifier.RunCustom(1.3f, 0, 1);
+    EXPECT_EQ(blob->world, rest);
+}
