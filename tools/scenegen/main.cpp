@@ -83,7 +83,8 @@ MeshBuilder Sphere(float radius, int slices, int stacks)
     MeshBuilder m;
     m.Surface(slices, stacks, [&](float u, float v) {
         const float th = v * pi, ph = u * 2 * pi;
-        const float n[3] = {std::sin(th) * std::sin(ph), std::cos(th), std::sin(th) * std::cos(ph)};
+        // z up, as the show's scenes stand: the image's top row at the north pole.
+        const float n[3] = {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
         return V(n[0] * radius, n[1] * radius, n[2] * radius, n[0], n[1], n[2], u, 1 - v);
     });
     return m;
