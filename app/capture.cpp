@@ -158,7 +158,7 @@ public:
     {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06ld.png", index);
-        Tools::WriteRgbPng(folder + name, rgba, width, height);
+        Tools::WriteRgbPng(folder + name, rgba, width, height, true);
     }
 
 private:
@@ -194,7 +194,9 @@ public:
                                          "-f",      "rawvideo",     "-pix_fmt",  "rgba",  "-s",
                                          size,      "-r",           rate,        "-i",    "pipe:0",
                                          "-ss",     start,          "-i",        audioPath,
-                                         "-map",    "0:v",          "-map",      "1:a",   "-c:v",
+                                         "-map",    "0:v",          "-map",      "1:a",
+                                         // Frames arrive as OpenGL reads them, bottom row first.
+                                         "-vf",     "vflip",        "-c:v",
                                          "libx264", "-preset",      "medium",    "-crf",  "18",
                                          "-pix_fmt", "yuv420p",     "-c:a",      "aac",   "-b:a",
                                          "192k",    "-shortest",    "-movflags", "+faststart",
@@ -274,7 +276,8 @@ public:
         }
         const int x0 = int(index % columns) * cellWidth + 2, y0 = int(index / columns) * cellHeight + 2;
         for (int y = 0; y < height; ++y) {
-            std::memcpy(&sheet[(size_t(y0 + y) * sheetWidth + x0) * 4], rgba + size_t(y) * width * 4, size_t(width) * 4);
+            std::memcpy(&sheet[(size_t(y0 + y) * sheetWidth + x0) * 4], rgba + size_t(height - 1 - y) * width * 4,
+                        size_t(width) * 4);
         }
         const int seconds = int(std::lround(start + index * every));
         char text[16];
@@ -388,7 +391,8 @@ public:
 
     bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) override
     {
-        static_cast<Halvex::Graphics::GLDevice&>(device).ReadBackBuffer(width, height, pixels.data());
+        // Bottom row first: the sinks turn the image round for free on the way out.
+        static_cast<Halvex::Graphics::GLDevice&>(device).ReadBackBuffer(width, height, pixels.data(), true);
         sink->Write(pixels.data(), width, height, index);
         ++index;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -137,11 +137,13 @@ void DrawScene(Node* node)
     auto draw = [shader, &clear](const Batch& batch) {
         clear();
         if (Halvex::Utils::SceneGraph::Material* m = batch.material) {
-            shader->diffuseMap = m->GetTexture("diffuse");
-            shader->normalMap = m->GetTexture("bump");
-            shader->transparencyMap = m->GetTexture("transparent");
-            shader->specularityMap = m->GetTexture("specular");
-            if (Halvex::Graphics::Texture* reflective = m->GetTexture("reflective")) {
+            // Made once: a String from a literal would allocate every frame.
+            static const Halvex::Utils::String bump("bump");
+            shader->diffuseMap = m->GetDiffuseTexture();
+            shader->normalMap = m->GetTexture(bump);
+            shader->transparencyMap = m->GetTransparentTexture();
+            shader->specularityMap = m->GetSpecularTexture();
+            if (Halvex::Graphics::Texture* reflective = m->GetReflectiveTexture()) {
                 shader->environmentMapping = true;
                 shader->diffuseMap = reflective;
             }

@@ -64,6 +64,7 @@ struct Channel {
 
 struct Mixer {
     bool manual = false;
+    uint64_t analysedKey = 0;  // what the manual clock's last spectrum was made from
     int channelCount = 0;
     Channel channels[maxChannelLimit];
     std::vector<Stream*> streams;  // every stream opened, freed by Close
@@ -376,6 +377,21 @@ const float* GetSpectrum()
     }
     Mixer& m = *mixer;
     if (m.manual) {
+        // The same positions give the same spectrum: several readers in one frame
+        // (the show's spectrum variables) cost one analysis.
+        uint64_t key = 1469598103934665603ull;
+        auto mix = [&key](uint64_t value) { key = (key ^ value) * 1099511628211ull; };
+        for (int c = 0; c < m.channelCount; ++c) {
+            if (Stream* s = m.channels[c].stream.load()) {
+                mix(uint64_t(reinterpret_cast<uintptr_t>(s)));
+                mix(uint64_t(uint32_t(s->manualMs)));
+                mix(uint64_t(m.channels[c].volume.load()));
+            }
+        }
+        if (m.analysedKey == key) {
+            return m.spectra[m.front];
+        }
+        m.analysedKey = key;
         // Decode the 1024 frames before each playing stream's position and analyse them here.
         std::vector<float>& frames = m.scratch;
         frames.assign(2 * Spectrum::frames, 0.0f);

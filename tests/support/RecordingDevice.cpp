@@ -9,6 +9,8 @@
 
 namespace Testing {
 
+bool RecordingDevice::logging = true;
+
 using Halvex::Exception;
 using Halvex::Utils::String;
 
@@ -64,6 +66,9 @@ public:
         if (!renderable || !static_cast<RecordingSurface*>(source)->renderable) {
             throw Exception("Surface::Copy(): both source and destination surfaces must be renderable",
                             ErrorInvalidState);
+        }
+        if (!RecordingDevice::logging) {
+            return;
         }
         std::ostringstream s;
         s << "Copy(" << sx << "," << sy << "," << sw << "," << sh << " -> " << x << "," << y << "," << w << "," << h
@@ -346,7 +351,9 @@ ParameterType RecordingParameter::GetType()
 void RecordingParameter::Record(const char* op)
 {
     ++setCount;
-    log->push_back(std::string(op) + " " + name.CStr());
+    if (RecordingDevice::logging) {
+        log->push_back(std::string(op) + " " + name.CStr());
+    }
 }
 
 void RecordingParameter::Floats(const char* op, int n, int count, const float* v)
@@ -417,6 +424,9 @@ RecordingDevice::~RecordingDevice()
 
 void RecordingDevice::Clear(int flags, float r, float g, float b, float a, float depth, int stencil)
 {
+    if (!logging) {
+        return;
+    }
     std::ostringstream s;
     s << "Clear(" << flags << "," << r << "," << g << "," << b << "," << a << "," << depth << "," << stencil << ")";
     log.push_back(s.str());
@@ -424,7 +434,9 @@ void RecordingDevice::Clear(int flags, float r, float g, float b, float a, float
 
 bool RecordingDevice::Present()
 {
-    log.push_back("Present");
+    if (RecordingDevice::logging) {
+        log.push_back("Present");
+    }
     bool close = closeRequested;
     closeRequested = false;
     return !close;
@@ -432,13 +444,17 @@ bool RecordingDevice::Present()
 
 VertexBuffer* RecordingDevice::CreateVertexBuffer(BufferMode mode, int size, int stride)
 {
-    log.push_back("CreateVertexBuffer mode " + std::to_string(mode));
+    if (RecordingDevice::logging) {
+        log.push_back("CreateVertexBuffer mode " + std::to_string(mode));
+    }
     return new RecordingVertexBuffer(size, stride);
 }
 
 IndexBuffer* RecordingDevice::CreateIndexBuffer(BufferMode mode, int size, IndexType type)
 {
-    log.push_back("CreateIndexBuffer mode " + std::to_string(mode));
+    if (RecordingDevice::logging) {
+        log.push_back("CreateIndexBuffer mode " + std::to_string(mode));
+    }
     return new RecordingIndexBuffer(size, type);
 }
 
@@ -468,7 +484,9 @@ Shader* RecordingDevice::CreateShader(ShaderType type, bool precompiled, const S
     if (type == ShaderTypeGeometry) {
         throw Exception("Geometry shaders are not supported by this backend", ErrorUnsupported);
     }
-    log.push_back(std::string("CreateShader ") + entryPoint.CStr());
+    if (RecordingDevice::logging) {
+        log.push_back(std::string("CreateShader ") + entryPoint.CStr());
+    }
     return new RecordingShader(type, source);
 }
 
@@ -523,6 +541,9 @@ void RecordingDevice::SetViewport(int x, int y, int width, int height)
     viewport[1] = y;
     viewport[2] = width;
     viewport[3] = height;
+    if (!logging) {
+        return;
+    }
     std::ostringstream s;
     s << "SetViewport(" << x << "," << y << "," << width << "," << height << ")";
     log.push_back(s.str());
@@ -554,27 +575,37 @@ void RecordingDevice::SetRenderTargets(int count, Surface* const* colors, Surfac
     viewport[0] = viewport[1] = 0;
     viewport[2] = first->GetWidth();
     viewport[3] = first->GetHeight();
-    log.push_back("SetRenderTargets(" + std::to_string(count) + ")");
+    if (RecordingDevice::logging) {
+        log.push_back("SetRenderTargets(" + std::to_string(count) + ")");
+    }
 }
 
 void RecordingDevice::ApplyStates()
 {
     if (appliedBlendState != blendState) {
         appliedBlendState = blendState;
-        log.push_back("ApplyBlendState");
+        if (RecordingDevice::logging) {
+            log.push_back("ApplyBlendState");
+        }
     }
     if (appliedDepthStencilState != depthStencilState) {
         appliedDepthStencilState = depthStencilState;
-        log.push_back("ApplyDepthStencilState");
+        if (RecordingDevice::logging) {
+            log.push_back("ApplyDepthStencilState");
+        }
     }
     if (appliedRasterizerState != rasterizerState) {
         appliedRasterizerState = rasterizerState;
-        log.push_back("ApplyRasterizerState");
+        if (RecordingDevice::logging) {
+            log.push_back("ApplyRasterizerState");
+        }
     }
     if (appliedInputLayout != inputLayout || appliedSemanticMap != semanticMap) {
         appliedInputLayout = inputLayout;
         appliedSemanticMap = semanticMap;
-        log.push_back("ApplyInputLayout");
+        if (RecordingDevice::logging) {
+            log.push_back("ApplyInputLayout");
+        }
     }
 }
 
@@ -585,7 +616,9 @@ void RecordingDevice::Draw(int firstVertex, int vertexCount)
         throw Exception("Attempting to draw something with no Program set", ErrorInvalidState);
     }
     ApplyStates();
-    log.push_back("Draw(" + std::to_string(firstVertex) + "," + std::to_string(vertexCount) + ")");
+    if (RecordingDevice::logging) {
+        log.push_back("Draw(" + std::to_string(firstVertex) + "," + std::to_string(vertexCount) + ")");
+    }
 }
 
 void RecordingDevice::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, int vertexRangeEnd)
@@ -595,7 +628,9 @@ void RecordingDevice::DrawIndexed(int firstIndex, int indexCount, int lowestVert
         throw Exception("Attempting to draw something with no Program set", ErrorInvalidState);
     }
     ApplyStates();
-    log.push_back("DrawIndexed(" + std::to_string(firstIndex) + "," + std::to_string(indexCount) + ")");
+    if (RecordingDevice::logging) {
+        log.push_back("DrawIndexed(" + std::to_string(firstIndex) + "," + std::to_string(indexCount) + ")");
+    }
 }
 
 const BlendStateDesc& DescOf(BlendState* s)

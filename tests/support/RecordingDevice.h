@@ -101,6 +101,8 @@ public:
     void RequestClose() { closeRequested = true; }
 
     std::vector<std::string> log;
+    // Off, nothing is logged (and nothing allocated for it): for tests that count allocations.
+    static bool logging;
     // Objects whose destructor ran, by kind; lets tests see who deleted what.
     static std::map<std::string, int>& Deleted();
 

@@ -7,7 +7,7 @@
 
 namespace Tools {
 
-void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, int height)
+void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, int height, bool bottomFirst)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -26,7 +26,8 @@ void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, 
     png_write_info(png, info);
     png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < height; ++y) {
-        png_write_row(png, const_cast<unsigned char*>(rgba + size_t(y) * width * 4));
+        const int row = bottomFirst ? height - 1 - y : y;
+        png_write_row(png, const_cast<unsigned char*>(rgba + size_t(row) * width * 4));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -574,7 +574,7 @@ RenderTargetStatus GLDevice::GetRenderTargetStatus()
     return status == GL_FRAMEBUFFER_UNSUPPORTED_EXT ? RenderTargetStatusUnsupported : RenderTargetStatusIncomplete;
 }
 
-void GLDevice::ReadBackBuffer(int width, int height, unsigned char* rgba)
+void GLDevice::ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst)
 {
     MakeCurrent();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
@@ -582,6 +582,9 @@ void GLDevice::ReadBackBuffer(int width, int height, unsigned char* rgba)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, currentFramebuffer);
+    if (bottomFirst) {
+        return;
+    }
     // OpenGL's rows start at the bottom.
     const size_t row = size_t(width) * 4;
     for (int y = 0; y < height / 2; ++y) {

@@ -51,8 +51,9 @@ public:
     GLShadingContext* GetShadingContext() const { return shadingContext; }
 
     // Reads the back buffer of the frame drawn so far (before Present) as
-    // width * height RGBA pixels, top row first.
-    void ReadBackBuffer(int width, int height, unsigned char* rgba);
+    // width * height RGBA pixels, top row first (or, cheaper, as OpenGL keeps
+    // them: bottom row first).
+    void ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst = false);
 
     // For surfaces: the framebuffers Copy blits between, and what follows a copy.
     GLuint GetCopyReadFramebuffer() const { return framebuffers[1]; }
