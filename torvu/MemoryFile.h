@@ -15,6 +15,8 @@ public:
     void Seek(int origin, int offset) override;
     int Tell() override { return position; }
     int GetSize() override { return size; }
+    // The whole file, for readers that can take it as it lies.
+    const char* GetData() const { return data; }
 
 private:
     int size;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -256,8 +257,32 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
             }
             continue;
         }
+        if (entry.method == storeMethod) {
+            // A stored entry is its own result: decrypted where it was read,
+            // checked step by step while the bytes are still in the cache.
+            if (decrypt && !decoder.BeginStored(key)) {
+                return false;
+            }
+            const size_t step = 1 << 16;  // a whole number of cipher blocks
+            uLong crc = crc32(0L, Z_NULL, 0);
+            for (size_t done = 0; done < entry.unpackedSize; done += step) {
+                const size_t length = std::min<size_t>(step, entry.unpackedSize - done);
+                if (decrypt) {
+                    // The cipher runs on whole blocks; the padding after the data is the entry's own.
+                    const size_t padded = std::min<size_t>(step, entry.packedSize - done);
+                    decoder.DecryptStored(packed.bytes + done, padded);
+                }
+                crc = crc32(crc, packed.bytes + done, uInt(length));
+            }
+            if ((uint32_t)crc != entry.crc) {
+                return false;
+            }
+            *resultSize = entry.unpackedSize;
+            *result = packed.Release();
+            return true;
+        }
         BufferHolder output;
-        output.bytes = new (std::nothrow) unsigned char[entry.unpackedSize ? entry.unpackedSize : 1]();
+        output.bytes = new (std::nothrow) unsigned char[entry.unpackedSize ? entry.unpackedSize : 1];
         if (!output.bytes ||
             !decoder.Decode(packed.bytes, entry.packedSize, entry.unpackVersion, entry.method,
                             continueSolid, key, output.bytes, entry.unpackedSize)) {

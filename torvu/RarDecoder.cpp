@@ -74,6 +74,7 @@ struct RarDecoder::Impl {
     ComprDataIO io;
     PackedSource source;
     Unpack* unpack = nullptr;
+    CryptData storedCipher;
 
     ~Impl() { delete unpack; }
 };
@@ -83,6 +84,17 @@ RarDecoder::RarDecoder() : impl(new Impl) {}
 RarDecoder::~RarDecoder()
 {
     delete impl;
+}
+
+bool RarDecoder::BeginStored(const char* password)
+{
+    PasswordHolder secret(password);
+    return impl->storedCipher.SetCryptKeys(false, CRYPT_RAR20, secret.Get(), nullptr, nullptr, 0, nullptr, nullptr);
+}
+
+void RarDecoder::DecryptStored(unsigned char* data, size_t size)
+{
+    impl->storedCipher.DecryptBlock(data, size & ~(size_t)CRYPT_BLOCK_MASK);
 }
 
 bool RarDecoder::Decode(const unsigned char* packed, size_t packedSize, int unpackVersion, int method,

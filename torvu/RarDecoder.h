@@ -21,6 +21,12 @@ public:
     bool Decode(const unsigned char* packed, size_t packedSize, int unpackVersion, int method,
                 bool continueSolid, const char* password, unsigned char* output, size_t unpackedSize);
 
+    // A stored entry decrypted where it lies, in steps: Begin with the
+    // password, then Decrypt each step (a whole number of 16-byte blocks) in
+    // order, so the caller can check each step's bytes while they are warm.
+    bool BeginStored(const char* password);
+    void DecryptStored(unsigned char* data, size_t size);
+
 private:
     struct Impl;
     Impl* impl;

@@ -146,6 +146,18 @@ TEST_F(RarArchiveTest, MarkersAndPasswords)
         EXPECT_EQ(Open(w.Build(options), "demo.xml", c.openPassword), c.expected)
             << c.unique << " " << c.packPassword << " " << c.openPassword;
     }
+    // Large stored entries are decrypted in steps: every step must line up
+    // with the cipher's blocks and the checksum must cover the whole entry.
+    std::string big(3 * 65536 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = char('a' + (i * 7 + i / 251) % 26);
+    }
+    RarWriter large;
+    large.Add("big.bin", Text(big));
+    RarWriter::Options locked;
+    locked.password = "mulk";
+    EXPECT_EQ(Open(large.Build(locked), "big.bin", "mulk"), big);
+    EXPECT_EQ(Open(large.Build({}), "big.bin"), big);
     Bytes broken = w.Build({});
     broken[3] = 'X';
     EXPECT_EQ(Open(broken, "demo.xml"), "<empty>");

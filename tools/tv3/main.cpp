@@ -126,16 +126,17 @@ int Cat(int argc, char** argv)
         return Usage();
     }
     Torvu::RarArchive archive(argv[i], password.c_str());
+    // The archive's streams hold the whole entry: written out as it lies, no copy.
     Halvex::Utils::InputStream* stream = archive.Open(argv[i + 1]);
-    const int size = stream->GetSize();
-    std::vector<char> bytes(size);
-    stream->Read(bytes.data(), 1, size);
+    const size_t size = size_t(stream->GetSize());
+    const char* data = static_cast<Torvu::MemoryFile*>(stream)->GetData();
+    const bool written = size > 0 && std::fwrite(data, 1, size, stdout) == size;
     stream->Release();
     if (size == 0) {
         std::fprintf(stderr, "tv3: %s: no such entry, or it cannot be extracted\n", argv[i + 1]);
         return 1;
     }
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() ? 0 : 1;
+    return written ? 0 : 1;
 }
 
 } // namespace
