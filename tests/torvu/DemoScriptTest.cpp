@@ -1,8 +1,5 @@
 #include "halvex/utils/Exception.h"
-#include "tests/support/MapFileSystem.h"
-#include "tests/support/TestServices.h"
-#include "torvu/DemoScript.h"
-#include "torvu/FatalError.h"
+#include "tests/support/ScriptFixture.h"
 #include "torvu/Timeline.h"
 
 #include <gtest/gtest.h>
@@ -12,39 +9,12 @@ using Halvex::Utils::String;
 
 namespace {
 
-// What FatalError reported; thrown by the test handler so the test goes on.
-struct Fatal {
-    std::string message;
-    std::string caption;
-};
+using Testing::Fatal;
 
-void ThrowFatal(const String& message, const String& caption) { throw Fatal{message.CStr(), caption.CStr()}; }
-
-class DemoScriptTest : public ::testing::Test {
+class DemoScriptTest : public Testing::ScriptFixture {
 protected:
-    DemoScriptTest() : files(new Testing::MapFileSystem), proxy(files, &services.recordingDevice, nullptr, nullptr)
-    {
-        previous = SetFatalErrorHandler(ThrowFatal);
-        Testing::AddWidgetResources(files);
-        services.proxy = &proxy;
-    }
-    ~DemoScriptTest() override
-    {
-        SetFatalErrorHandler(previous);
-        files->Release();
-    }
-
-    // A script from a mainloop's inner text, with optional extra root children.
-    // The proxy caches documents by name: every script gets a name of its own.
+    // A document name no other script of the test has used.
     std::string NewName() { return "demo" + std::to_string(++scriptCount) + ".xml"; }
-
-    DemoScript* Script(const std::string& mainloop, const std::string& head = "")
-    {
-        const std::string name = NewName();
-        files->files[name] = "<demo>" + head + "<mainloop>" + mainloop + "</mainloop></demo>";
-        scripts.emplace_back(new DemoScript(name.c_str(), &proxy));
-        return scripts.back().get();
-    }
 
     // The report of a script that fails to read or build.
     Fatal Failure(const std::string& mainloop, const std::string& head = "")
@@ -56,13 +26,6 @@ protected:
         }
         return Fatal{"(no failure)", ""};
     }
-
-    Testing::MapFileSystem* files;
-    Testing::TestServices services;
-    Halvex::Utils::Assets::Proxy proxy;
-    std::vector<std::unique_ptr<DemoScript>> scripts;
-    FatalErrorHandler previous;
-    int scriptCount = 0;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "halvex/platform/Context.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/MapFileSystem.h"
+#include "tests/support/ScriptFixture.h"
 #include "torvu/Demo.h"
 #include "torvu/FatalError.h"
 #include "torvu/Fit.h"
@@ -192,22 +193,9 @@ TEST(InputSnapshot, UpdateRules)
     context->Release();
 }
 
-namespace {
-
-struct Fatal {
-    std::string message, caption;
-};
-
-void ThrowFatal(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
-{
-    throw Fatal{message.CStr(), caption.CStr()};
-}
-
-} // namespace
-
 TEST(Demo, OnlyOneInstance)
 {
-    FatalErrorHandler previous = SetFatalErrorHandler(ThrowFatal);
+    FatalErrorHandler previous = SetFatalErrorHandler(Testing::ThrowFatal);
     Testing::MapFileSystem* files = new Testing::MapFileSystem;
     files->files["demo.xml"] = "<demo title='One'><mainloop/></demo>";
     {
@@ -218,7 +206,7 @@ TEST(Demo, OnlyOneInstance)
         try {
             Demo second("demo.xml", files);
             ADD_FAILURE();
-        } catch (const Fatal& f) {
+        } catch (const Testing::Fatal& f) {
             EXPECT_EQ(f.message, "Only one instance of Demo allowed!");
             EXPECT_EQ(f.caption, "FATAL ERROR");
         }

@@ -1,6 +1,5 @@
 #include "tests/support/Expect.h"
-#include "tests/support/MapFileSystem.h"
-#include "tests/support/TestServices.h"
+#include "tests/support/ScriptFixture.h"
 #include "torvu/Blitter.h"
 #include "torvu/DemoScript.h"
 #include "torvu/FatalError.h"
@@ -19,13 +18,7 @@ using Halvex::Graphics::Surface;
 
 namespace {
 
-struct Fatal {
-    std::string message, caption;
-};
-void ThrowFatal(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
-{
-    throw Fatal{message.CStr(), caption.CStr()};
-}
+using Testing::Fatal;
 
 // The toolkit's programs as the recording device reads them: their uniforms.
 void AddToolkitShaders(Testing::MapFileSystem* files)
@@ -60,46 +53,29 @@ public:
     int customRuns = 0;
 };
 
-class FilterTest : public ::testing::Test {
+class FilterTest : public Testing::ScriptFixture {
 protected:
-    FilterTest() : files(new Testing::MapFileSystem), proxy(files, &services.recordingDevice, nullptr, nullptr)
+    FilterTest()
     {
-        previous = SetFatalErrorHandler(ThrowFatal);
         AddToolkitShaders(files);
-        Testing::AddWidgetResources(files);
-        services.proxy = &proxy;
         services.loading = false;
         services.running = true;
         services.windowViewportSize = {320, 180};
         blitter.reset(new Blitter);
         services.blitter = blitter.get();
     }
-    ~FilterTest() override
-    {
-        blitter.reset();
-        SetFatalErrorHandler(previous);
-        files->Release();
-    }
 
     DemoScript* Script(const std::string& mainloop)
     {
-        const std::string name = "demo" + std::to_string(++count) + ".xml";
-        files->files[name] = "<demo><mainloop>" + mainloop + "</mainloop></demo>";
-        scripts.emplace_back(new DemoScript(name.c_str(), &proxy));
-        scripts.back()->BuildTimeline();
-        return scripts.back().get();
+        DemoScript* script = ScriptFixture::Script(mainloop);
+        script->BuildTimeline();
+        return script;
     }
 
     std::vector<std::string>& Log() { return services.recordingDevice.log; }
     int Count(const std::string& line) { return int(std::count(Log().begin(), Log().end(), line)); }
 
-    Testing::MapFileSystem* files;
-    Testing::TestServices services;
-    Halvex::Utils::Assets::Proxy proxy;
     std::unique_ptr<Blitter> blitter;
-    std::vector<std::unique_ptr<DemoScript>> scripts;
-    FatalErrorHandler previous;
-    int count = 0;
 };
 
 } // namespace
@@ -241,7 +217,7 @@ TEST(Blitter, RadialBlurWithoutOffsetIsFatal)
     files->files["Shaders/RadialBlur.cg"] = "uniform sampler2D Tex;\n";
     Halvex::Utils::Assets::Proxy proxy(files, &services.recordingDevice, nullptr, nullptr);
     services.proxy = &proxy;
-    FatalErrorHandler previous = SetFatalErrorHandler(ThrowFatal);
+    FatalErrorHandler previous = SetFatalErrorHandler(Testing::ThrowFatal);
     try {
         Blitter blitter;
         ADD_FAILURE();

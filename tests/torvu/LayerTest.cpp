@@ -2,8 +2,7 @@
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/Expect.h"
-#include "tests/support/MapFileSystem.h"
-#include "tests/support/TestServices.h"
+#include "tests/support/ScriptFixture.h"
 #include "tools/hgm/Shapes.h"
 #include "tools/hsg/HsgWriter.h"
 #include "torvu/DemoScript.h"
@@ -22,10 +21,7 @@ using Halvex::Utils::Vector3t;
 
 namespace {
 
-struct Fatal {
-    std::string message, caption;
-};
-void ThrowFatal(const String& message, const String& caption) { throw Fatal{message.CStr(), caption.CStr()}; }
+using Testing::Fatal;
 
 // Counts its loads and runs, and records the value the script writes into `level`.
 class CountingLayer : public Layer {
@@ -56,43 +52,13 @@ public:
     std::vector<Matrix4> views;
 };
 
-class LayerTest : public ::testing::Test {
+class LayerTest : public Testing::ScriptFixture {
 protected:
-    LayerTest() : files(new Testing::MapFileSystem), proxy(files, &services.recordingDevice, nullptr, nullptr)
+    LayerTest()
     {
-        previous = SetFatalErrorHandler(ThrowFatal);
-        Testing::AddWidgetResources(files);
-        services.proxy = &proxy;
         services.loading = false;
         services.running = true;
     }
-    ~LayerTest() override
-    {
-        SetFatalErrorHandler(previous);
-        files->Release();
-    }
-
-    DemoScript* Script(const std::string& mainloop)
-    {
-        const std::string name = "demo" + std::to_string(++count) + ".xml";
-        files->files[name] = "<demo><mainloop>" + mainloop + "</mainloop></demo>";
-        scripts.emplace_back(new DemoScript(name.c_str(), &proxy));
-        return scripts.back().get();
-    }
-
-    void RunMain(DemoScript* script, float time)
-    {
-        for (int i = 0; i < script->GetMain().Count(); ++i) {
-            script->GetMain()[i]->Run(time, 0, 100);
-        }
-    }
-
-    Testing::MapFileSystem* files;
-    Testing::TestServices services;
-    Halvex::Utils::Assets::Proxy proxy;
-    std::vector<std::unique_ptr<DemoScript>> scripts;
-    FatalErrorHandler previous;
-    int count = 0;
 };
 
 } // namespace

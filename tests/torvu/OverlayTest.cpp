@@ -1,6 +1,5 @@
-#include "tests/support/MapFileSystem.h"
 #include "tests/support/PngFile.h"
-#include "tests/support/TestServices.h"
+#include "tests/support/ScriptFixture.h"
 #include "torvu/Blitter.h"
 #include "torvu/DemoScript.h"
 #include "torvu/FatalError.h"
@@ -17,20 +16,12 @@ using namespace Torvu;
 
 namespace {
 
-struct Fatal {
-    std::string message, caption;
-};
-void ThrowFatal(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
-{
-    throw Fatal{message.CStr(), caption.CStr()};
-}
+using Testing::Fatal;
 
-class OverlayTest : public ::testing::Test {
+class OverlayTest : public Testing::ScriptFixture {
 protected:
-    OverlayTest() : files(new Testing::MapFileSystem), proxy(files, &services.recordingDevice, nullptr, nullptr)
+    OverlayTest()
     {
-        previous = SetFatalErrorHandler(ThrowFatal);
-        Testing::AddWidgetResources(files);
         const char* const shaders[][2] = {
             {"Blit", "uniform sampler2D Tex;\nuniform float Alpha;\n"},
             {"BlitPositioned", "uniform sampler2D Tex;\nuniform float Alpha;\nuniform float2 Scale;\nuniform float2 Bias;\n"},
@@ -45,7 +36,6 @@ protected:
             files->files[std::string("Shaders/") + s[0] + ".cg"] = s[1];
         }
         files->files["logo.png"] = Testing::Png(2, 2, PNG_COLOR_TYPE_RGB, 8, {"abcdef", "abcdef"});
-        services.proxy = &proxy;
         services.loading = false;
         services.running = true;
         services.scriptViewportSize = {800, 500};
@@ -53,27 +43,12 @@ protected:
         blitter.reset(new Blitter);
         services.blitter = blitter.get();
     }
-    ~OverlayTest() override
-    {
-        blitter.reset();
-        SetFatalErrorHandler(previous);
-        files->Release();
-    }
 
     DemoScript* Script(const std::string& mainloop)
     {
-        const std::string name = "demo" + std::to_string(++count) + ".xml";
-        files->files[name] = "<demo><mainloop>" + mainloop + "</mainloop></demo>";
-        scripts.emplace_back(new DemoScript(name.c_str(), &proxy));
-        scripts.back()->BuildTimeline();
-        return scripts.back().get();
-    }
-
-    void Run(DemoScript* script, float time)
-    {
-        for (int i = 0; i < script->GetMain().Count(); ++i) {
-            script->GetMain()[i]->Run(time, 0, 100);
-        }
+        DemoScript* script = ScriptFixture::Script(mainloop);
+        script->BuildTimeline();
+        return script;
     }
 
     // The last values a parameter of the device's current program received.
@@ -93,13 +68,7 @@ protected:
         return "(no failure)";
     }
 
-    Testing::MapFileSystem* files;
-    Testing::TestServices services;
-    Halvex::Utils::Assets::Proxy proxy;
     std::unique_ptr<Blitter> blitter;
-    std::vector<std::unique_ptr<DemoScript>> scripts;
-    FatalErrorHandler previous;
-    int count = 0;
 };
 
 } // namespace
@@ -111,7 +80,7 @@ TEST_F(OverlayTest, ImagesFadeOverTheirWindow)
         float time, alpha;
     } cases[] = {{10, 0}, {15, 0.5f}, {19.999f, 1}};
     for (const auto& c : cases) {
-        Run(script, c.time);
+        RunMain(script, c.time);
         EXPECT_NEAR(Values("Alpha")[0], c.alpha, 1e-5) << c.time;
     }
 }
@@ -137,7 +106,7 @@ TEST_F(OverlayTest, FillsBlendByReplaceUnlessTheScriptSaysNone)
     } probe;
     probe.state = &services.recordingState;
     services.recordingDevice.AddDrawCallListener(&probe);
-    Run(script, 0);
+    RunMain(script, 0);
     services.recordingDevice.RemoveDrawCallListener(&probe);
     ASSERT_EQ(probe.seen.size(), 2u);
     EXPECT_TRUE(probe.seen[0].enable);
@@ -158,7 +127,7 @@ TEST_F(OverlayTest, ChildrenOfImagesFillsAndDrawersNeverRun)
     script->GetFloatVariable("b")->Bind(&b);
     script->GetFloatVariable("c")->Bind(&c);
     script->GetFloatVariable("d")->Bind(&d);
-    Run(script, 0);
+    RunMain(script, 0);
     EXPECT_EQ(a + b + c, 0);
     EXPECT_EQ(d, 1);  // a target renders its children
 }

@@ -1,5 +1,6 @@
 #include "HGMLoader.h"
 
+#include "BinaryReader.h"
 #include "halvex/assets/Geometry.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/utils/Exception.h"
@@ -17,55 +18,6 @@ namespace Loaders {
 using namespace Graphics;
 
 namespace {
-
-// Reads the file's fields, refusing anything that runs past the stream's end
-// before it is allocated or read.
-class Reader {
-public:
-    explicit Reader(InputStream* stream) : stream(stream) {}
-
-    void Bytes(void* out, int64_t count)
-    {
-        if (count < 0 || count > Left()) {
-            throw Exception("Truncated HGM file");
-        }
-        stream->Read(out, 1, (int)count);
-    }
-    int32_t Int()
-    {
-        unsigned char b[4];
-        Bytes(b, 4);
-        return int32_t(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24));
-    }
-    float Float()
-    {
-        int32_t bits = Int();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    String Text()
-    {
-        const int32_t length = Int();
-        if (length < 0 || length > Left()) {
-            throw Exception("Truncated HGM file");
-        }
-        std::vector<char> bytes(length + 1);
-        Bytes(bytes.data(), length);
-        return String(bytes.data(), length);
-    }
-    int64_t Left() const { return int64_t(stream->GetSize()) - stream->Tell(); }
-    void Skip(int64_t count)
-    {
-        if (count < 0 || count > Left()) {
-            throw Exception("Truncated HGM file");
-        }
-        stream->Seek(1, (int)count);
-    }
-
-private:
-    InputStream* stream;
-};
 
 int AttributeIndex(const String& semantic, int* unknownCount)
 {
@@ -143,7 +95,7 @@ Asset* HGMLoader::Load(int type, InputStream* stream, const String& name, Proxy*
     if (type != AssetGeometry) {
         return nullptr;
     }
-    Reader in(stream);
+    BinaryReader in(stream, "Truncated HGM file");
     char magic[6];
     if (in.Left() < 6) {
         throw Exception("Unsupported Format");
@@ -267,7 +219,7 @@ Asset* HGMLoader::Load(int type, InputStream* stream, const String& name, Proxy*
 
 void HGMLoader::Skip(InputStream* stream)
 {
-    Reader in(stream);
+    BinaryReader in(stream, "Truncated HGM file");
     char magic[6];
     in.Bytes(magic, 6);
     const bool v101 = !std::memcmp(magic, "HGM101", 6);

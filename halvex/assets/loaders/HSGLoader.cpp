@@ -1,5 +1,6 @@
 #include "HSGLoader.h"
 
+#include "BinaryReader.h"
 #include "HGMLoader.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/assets/Scene.h"
@@ -24,61 +25,11 @@ namespace {
 // Deeper trees than this are taken for a damaged file rather than recursed into.
 const int maxNodeDepth = 1000;
 
-// Reads the file's fields; anything running past the end is refused before
-// it is allocated or read.
-class Reader {
-public:
-    explicit Reader(InputStream* stream) : stream(stream) {}
-
-    void Bytes(void* out, int64_t count)
-    {
-        if (count < 0 || count > Left()) {
-            throw Exception("Truncated HSG file");
-        }
-        stream->Read(out, 1, (int)count);
-    }
-    int32_t Int()
-    {
-        unsigned char b[4];
-        Bytes(b, 4);
-        return int32_t(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24));
-    }
-    float Float()
-    {
-        const int32_t bits = Int();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    String Text()
-    {
-        const int32_t length = Int();
-        if (length < 0 || length > Left()) {
-            throw Exception("Truncated HSG file");
-        }
-        std::vector<char> bytes(length + 1);
-        Bytes(bytes.data(), length);
-        return String(bytes.data(), length);
-    }
-    // A count of records each at least minBytes long.
-    int32_t Count(int minBytes)
-    {
-        const int32_t count = Int();
-        if (count < 0 || int64_t(count) * minBytes > Left()) {
-            throw Exception("Truncated HSG file");
-        }
-        return count;
-    }
-    int64_t Left() const { return int64_t(stream->GetSize()) - stream->Tell(); }
-
-    InputStream* stream;
-};
-
 // Releases an object under construction if reading it fails.
 template <class T> using Owned = std::unique_ptr<T, void (*)(Object*)>;
 template <class T> Owned<T> Own(T* object) { return Owned<T>(object, [](Object* o) { o->Release(); }); }
 
-Animation* ReadAnimation(Reader& in)
+Animation* ReadAnimation(BinaryReader& in)
 {
     const int32_t channels = in.Count(4);
     Owned<Animation> animation = Own(new Animation(channels));
@@ -116,7 +67,7 @@ Animation* ReadAnimation(Reader& in)
     return animation.release();
 }
 
-template <class T> void ReadParameters(Reader& in, T* target)
+template <class T> void ReadParameters(BinaryReader& in, T* target)
 {
     const int32_t count = in.Count(8);
     for (int i = 0; i < count; ++i) {
@@ -164,7 +115,7 @@ int LightType(const String& text)
 }
 
 struct Loading {
-    Reader in;
+    BinaryReader in;
     Proxy* proxy;
     Scene* scene;
     int version;
@@ -176,7 +127,7 @@ void ReadNode(Loading& l, Node* node, int depth)
     if (depth > maxNodeDepth) {
         throw Exception("HSG node tree is too deep");
     }
-    Reader& in = l.in;
+    BinaryReader& in = l.in;
     node->id = in.Text();
     node->name = in.Text();
     if (l.version == 102) {
@@ -238,8 +189,8 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
     const int colon = name.IndexOf(':', 0);
     const String path = colon < 0 ? name : name.SubString(0, colon);
     StreamHolder stream(proxy->OpenFile(path));
-    Loading l{Reader(stream.operator->()), proxy, nullptr, 0, 0};
-    Reader& in = l.in;
+    Loading l{BinaryReader(stream.operator->(), "Truncated HSG file"), proxy, nullptr, 0, 0};
+    BinaryReader& in = l.in;
 
     char magic[6] = {};
     if (in.Left() >= 6) {
@@ -260,12 +211,12 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
     for (int i = 0; i < meshes; ++i) {
         const String id = in.Text();
         const String meshName = in.Text();
-        const int before = in.stream->Tell();
+        const int before = in.Stream()->Tell();
         Geometry* geometry =
-            static_cast<Geometry*>(proxy->Load(AssetGeometry, in.stream, path + id, nullptr));
+            static_cast<Geometry*>(proxy->Load(AssetGeometry, in.Stream(), path + id, nullptr));
         // Answered from the cache (the same file under another descriptor): step over the bytes.
-        if (in.stream->Tell() == before) {
-            HGMLoader::Skip(in.stream);
+        if (in.Stream()->Tell() == before) {
+            HGMLoader::Skip(in.Stream());
         }
         geometry->name = meshName;
         scene->meshes[id] = geometry;
