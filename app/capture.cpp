@@ -11,9 +11,10 @@
 // few seconds into one labelled grid image. It runs the show's own startup,
 // script and frame loop, with these options in place of the launcher.
 
+#include "FixedLauncher.h"
+
 #include "halvex/graphics/opengl/GLDevice.h"
 #include "halvex/platform/ErrorBox.h"
-#include "halvex/platform/SDLWindow.h"
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/Exception.h"
 #include "torvu/Demo.h"
@@ -319,34 +320,14 @@ private:
     int cellWidth = 0, cellHeight = 0, sheetWidth = 0, sheetHeight = 0;
 };
 
-// The options in the launcher's place; the window is the capture's canvas.
-class CaptureLauncher : public Torvu::Launcher {
-public:
-    CaptureLauncher(const Options& o, const Halvex::Utils::String& title)
-        : window(new Halvex::SDLWindow(o.width, o.height, title, false)), width(o.width), height(o.height)
-    {
-    }
-    ~CaptureLauncher() override { window->Release(); }
-    Halvex::Window* GetWindow() override { return window; }
-    float GetAspect() override { return float(width) / float(height); }
-    bool IsMuted() override { return true; }
-    int GetOptions() override { return 0; }
-    int GetMultisampleCount() override { return 0; }
-    Halvex::Utils::Vector2t<int> GetResolution() override { return Halvex::Utils::Vector2t<int>(width, height); }
-    int GetBackend() override { return 2; }
-
-private:
-    Halvex::SDLWindow* window;
-    int width, height;
-};
-
 class CaptureHost : public Torvu::DemoHost {
 public:
     explicit CaptureHost(const Options& o) : options(o), pixels(size_t(o.width) * o.height * 4) {}
 
     Torvu::Launcher* CreateLauncher(const Torvu::LauncherRequest& request) override
     {
-        return new CaptureLauncher(options, request.title);
+        // The options in the launcher's place; the window is the capture's canvas.
+        return new App::FixedLauncher(options.width, options.height, 0, request.title);
     }
 
     void BeforeSound() override { Halvex::Sound::SetManualClock(true); }

@@ -26,6 +26,7 @@
 #include "filters/MotionBlur.h"
 #include "filters/RadialBlur.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Timer.h"
 #include "halvex/utils/UtilsException.h"
 
 namespace Torvu {
@@ -374,6 +375,7 @@ TimelineElement* DemoScript::CreateLayer(Element* e)
         throw UtilsException(String("Not a layer: ") + name);
     }
     if (!IsLayerLoaded(layer)) {
+        const double started = Halvex::Utils::Now();
         try {
             layer->Load();
             StepLoader();
@@ -383,6 +385,7 @@ TimelineElement* DemoScript::CreateLayer(Element* e)
             FatalError(failure.GetMessage(), String("Error Loading Layer: ") + name);
         }
         loaded[layer] = true;
+        layerLoads.Add(LayerLoad{name, Halvex::Utils::Now() - started});
     }
     // A layer named twice is one instance; each reference adds its children.
     ParseChildren(e, layer);

@@ -65,6 +65,14 @@ public:
     CameraEditor* GetCameraEditor() const { return cameraEditor; }
     const Halvex::Utils::Array<TimelineElement*>& GetMain() const { return main; }
 
+    // How long each layer took to load, with its first run, in the order
+    // they loaded: for finding where start-up time goes.
+    struct LayerLoad {
+        Halvex::Utils::String name;
+        double seconds;
+    };
+    const Halvex::Utils::Array<LayerLoad>& GetLayerLoads() const { return layerLoads; }
+
 private:
     struct Owned {
         void* object;
@@ -108,6 +116,7 @@ private:
     Halvex::Utils::Map<Halvex::Utils::String, TimelineElement*> blocks;
     Halvex::Utils::Map<Halvex::Utils::String, Layer*> layers;
     Halvex::Utils::Map<Layer*, bool> loaded;
+    Halvex::Utils::Array<LayerLoad> layerLoads;
     CameraEditor* cameraEditor = nullptr;
     Halvex::Utils::Array<Owned> owned;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+// A launcher that asks nothing: the programs that run the show unattended
+// (capture, benchmark) give its choices on their command lines.
+
+#include "halvex/platform/SDLWindow.h"
+#include "torvu/gui/Launcher.h"
+
+namespace App {
+
+class FixedLauncher : public Torvu::Launcher {
+public:
+    // The window is made with the multisampled visual the device will need.
+    FixedLauncher(int width, int height, int multisample, const Halvex::Utils::String& title)
+        : window(new Halvex::SDLWindow(width, height, title, false, multisample)), width(width), height(height),
+          multisample(multisample)
+    {
+    }
+    ~FixedLauncher() override { window->Release(); }
+    Halvex::Window* GetWindow() override { return window; }
+    float GetAspect() override { return float(width) / float(height); }
+    bool IsMuted() override { return true; }
+    int GetOptions() override { return 0; }
+    int GetMultisampleCount() override { return multisample; }
+    Halvex::Utils::Vector2t<int> GetResolution() override { return Halvex::Utils::Vector2t<int>(width, height); }
+    int GetBackend() override { return 2; }
+
+private:
+    Halvex::SDLWindow* window;
+    int width, height, multisample;
+};
+
+} // namespace App

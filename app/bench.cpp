@@ -1,0 +1,393 @@
+// parvo-bench: plays the show on the real device, offscreen with no
+// read-back, and reports where the time and memory go as Markdown.
+//
+//   parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--check-allocations]
+//
+// With --check-allocations it prints only the allocation count and exits 1
+// when our own code allocated during the timed pass: the frame loop must not.
+//
+// Every frame's show time is set like the capture's, so each run draws the
+// same frames: a warm-up pass over the whole show (one frame a second) lets
+// every program compile and every lazy object appear, then the timed pass
+// draws one frame every --step seconds. A frame's time runs from the start of
+// the frame to the end of the GPU's work on it (glFinish).
+//
+// Heap allocations during the timed pass are counted by interposing the C
+// allocator and operator new, and split by the caller's module: this
+// program (our code, linked in statically, and the C++ library it calls) or
+// any other shared library (the OpenGL driver, X11, LLVM's shader compiler).
+
+#include "FixedLauncher.h"
+
+#include "halvex/addons/SuperShader.h"
+#include "halvex/sound/Sound.h"
+#include "halvex/utils/Exception.h"
+#include "parvo/Layers.h"
+#include "torvu/Demo.h"
+#include "torvu/FatalError.h"
+#include "torvu/RarArchive.h"
+#include "torvu/Timeline.h"
+
+#include <GL/gl.h>
+#include <link.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+// Address ranges of the code we count as ours.
+struct Range {
+    uintptr_t low = 0, high = 0;
+    bool Holds(uintptr_t a) const { return a >= low && a < high; }
+};
+Range ourCode, cppLibrary;
+std::atomic<bool> counting{false};
+std::atomic<long> ourAllocations{0}, otherAllocations{0};
+
+void Count(void* caller)
+{
+    if (!counting.load(std::memory_order_relaxed)) {
+        return;
+    }
+    const uintptr_t a = reinterpret_cast<uintptr_t>(caller);
+    if (ourCode.Holds(a) || cppLibrary.Holds(a)) {
+        ourAllocations.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        otherAllocations.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+int FindModules(dl_phdr_info* info, size_t, void*)
+{
+    const bool executable = !info->dlpi_name || !*info->dlpi_name;
+    const bool cpp = info->dlpi_name && std::strstr(info->dlpi_name, "libstdc++");
+    if (!executable && !cpp) {
+        return 0;
+    }
+    Range& range = executable ? ourCode : cppLibrary;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& h = info->dlpi_phdr[i];
+        if (h.p_type == PT_LOAD && (h.p_flags & PF_X)) {
+            range.low = info->dlpi_addr + h.p_vaddr;
+            range.high = range.low + h.p_memsz;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t size)
+{
+    Count(__builtin_return_address(0));
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    Count(__builtin_return_address(0));
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, size_t size)
+{
+    Count(__builtin_return_address(0));
+    return __libc_realloc(pointer, size);
+}
+void free(void* pointer) { __libc_free(pointer); }
+}
+
+void* operator new(size_t size)
+{
+    Count(__builtin_return_address(0));
+    if (void* p = __libc_malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size)
+{
+    Count(__builtin_return_address(0));
+    if (void* p = __libc_malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    Count(__builtin_return_address(0));
+    return __libc_malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    Count(__builtin_return_address(0));
+    return __libc_malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { __libc_free(p); }
+void operator delete[](void* p) noexcept { __libc_free(p); }
+void operator delete(void* p, size_t) noexcept { __libc_free(p); }
+void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+struct Options {
+    int width = 1280, height = 720, multisample = 0;
+    double step = 0.25;
+    bool checkAllocations = false;
+};
+
+[[noreturn]] void Usage()
+{
+    std::fprintf(stderr, "usage: parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--check-allocations]\n");
+    std::exit(2);
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--check-allocations") {
+            o.checkAllocations = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            Usage();
+        }
+        const char* v = argv[++i];
+        if (a == "--size") {
+            if (std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16) {
+                Usage();
+            }
+        } else if (a == "--multisample") {
+            o.multisample = std::atoi(v);
+        } else if (a == "--step") {
+            o.step = std::atof(v);
+            if (o.step < 0.01) {
+                Usage();
+            }
+        } else {
+            Usage();
+        }
+    }
+    return o;
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * (values.size() - 1) + 0.5))];
+}
+
+std::string MinSec(double seconds)
+{
+    char text[16];
+    const int s = int(seconds + 0.5);
+    std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+    return text;
+}
+
+class BenchHost : public Torvu::DemoHost {
+public:
+    BenchHost(const Options& o, Clock::time_point start) : options(o), programStart(start) {}
+
+    Torvu::Launcher* CreateLauncher(const Torvu::LauncherRequest& request) override
+    {
+        scriptRead = Since(programStart);
+        const Clock::time_point before = Clock::now();
+        Torvu::Launcher* launcher = new App::FixedLauncher(options.width, options.height, options.multisample,
+                                                           request.title);
+        window = Since(before);
+        deviceStart = Clock::now();
+        return launcher;
+    }
+
+    void BeforeSound() override
+    {
+        device = Since(deviceStart);
+        loadStart = Clock::now();
+        Halvex::Sound::SetManualClock(true);
+    }
+
+    void StartMusic(Torvu::Soundtrack& soundtrack, bool) override
+    {
+        load = Since(loadStart);
+        length = soundtrack.GetLength();
+        soundtrack.Play();
+        for (double t = 0; t < length; t += 1) {
+            times.push_back(t);
+        }
+        warmFrames = times.size();
+        for (double t = 0; t < length; t += options.step) {
+            times.push_back(t);
+        }
+        frameTimes.reserve(times.size());
+    }
+
+    float FrameTime(Torvu::Soundtrack& soundtrack) override
+    {
+        if (index == warmFrames) {
+            counting = true;
+        }
+        frameStart = Clock::now();
+        const float t = float(times[index]);
+        soundtrack.SetTime(t);
+        return t;
+    }
+
+    // Loading sees the clock at the show's start, as the capture's does.
+    double Clock() override { return index < times.size() ? times[index] : 0; }
+
+    float FrameDelta(Halvex::Utils::Timer& timer) override
+    {
+        timer.Delta();
+        return float(index < warmFrames ? 1.0 : options.step);
+    }
+
+    bool FrameDrawn(Halvex::Graphics::Device&, int, int) override
+    {
+        glFinish();
+        if (renderer.empty()) {
+            renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            glGetIntegerv(GL_SAMPLES, &samples);
+        }
+        if (index >= warmFrames) {
+            frameTimes.push_back(Since(frameStart));
+        }
+        ++index;
+        if (index == times.size()) {
+            counting = false;
+            return false;
+        }
+        return true;
+    }
+
+    void Report(Torvu::DemoScript* script, double archiveOpen)
+    {
+        const long timed = long(times.size() - warmFrames);
+        std::printf("### Frames at %dx%d, %s\n\n", options.width, options.height,
+                    options.multisample ? (std::to_string(options.multisample) + "x antialiasing").c_str()
+                                        : "no antialiasing");
+        std::printf("Renderer %s, %d samples a pixel. One frame every %g s of show time after a warm-up pass; frame "
+                    "time to the end of the GPU's work.\n\n",
+                    renderer.c_str(), samples, options.step);
+        std::printf("| section | frames | median ms | 95th pct ms | median fps |\n|---|---|---|---|---|\n");
+        std::vector<double> all;
+        const Halvex::Utils::Array<Torvu::TimelineElement*>& main = script->GetMain();
+        for (int i = 0; i < main.Count(); ++i) {
+            auto* window = dynamic_cast<Torvu::Timeline*>(main[i]);
+            if (!window) {
+                continue;
+            }
+            std::vector<double> section;
+            for (size_t k = 0; k < frameTimes.size(); ++k) {
+                const double t = times[warmFrames + k];
+                if (window->from <= t && t < window->to) {
+                    section.push_back(frameTimes[k] * 1000);
+                }
+            }
+            const double median = Percentile(section, 0.5);
+            std::printf("| %s–%s | %zu | %.1f | %.1f | %.1f |\n", MinSec(window->from).c_str(),
+                        MinSec(std::min<double>(window->to, length)).c_str(), section.size(), median,
+                        Percentile(section, 0.95), median > 0 ? 1000 / median : 0);
+        }
+        for (double f : frameTimes) {
+            all.push_back(f * 1000);
+        }
+        const double median = Percentile(all, 0.5);
+        std::printf("| whole show | %zu | %.1f | %.1f | %.1f |\n\n", all.size(), median, Percentile(all, 0.95),
+                    median > 0 ? 1000 / median : 0);
+
+        std::printf("Heap allocations per frame in the timed pass: %.2f by our code and the C++ library, %.2f by "
+                    "other libraries (driver, X11, shader compiler).\n\n",
+                    double(ourAllocations) / timed, double(otherAllocations) / timed);
+
+        if (options.multisample) {
+            return;
+        }
+        std::printf("### Start-up\n\n| step | seconds |\n|---|---|\n");
+        std::printf("| archive opened | %.3f |\n", archiveOpen);
+        std::printf("| script read | %.3f |\n", scriptRead - archiveOpen);
+        std::printf("| window | %.3f |\n", window);
+        std::printf("| device | %.3f |\n", device);
+        const Halvex::Utils::Array<Torvu::DemoScript::LayerLoad>& loads = script->GetLayerLoads();
+        double layers = 0;
+        for (int i = 0; i < loads.Count(); ++i) {
+            std::printf("| layer %s (its shaders included) | %.3f |\n", loads[i].name.CStr(), loads[i].seconds);
+            layers += loads[i].seconds;
+        }
+        std::printf("| soundtrack, filters, overlays, the rest of the timeline | %.3f |\n",
+                    std::max(0.0, load - layers - 1.0));
+        std::printf("| the loader's fade (specified) | 1.000 |\n");
+        std::printf("| **to the first frame** | **%.3f** |\n\n", scriptRead + window + device + load);
+        std::printf("The uber-shader made %d programs.\n\n",
+                    Torvu::Demo::GetSuperShader() ? Torvu::Demo::GetSuperShader()->GetProgramCount() : 0);
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("Peak memory of this run: %.0f MB.\n\n", usage.ru_maxrss / 1024.0);
+    }
+
+private:
+    Options options;
+    Clock::time_point programStart, deviceStart, loadStart, frameStart;
+    double scriptRead = 0, window = 0, device = 0, load = 0, length = 0;
+    std::vector<double> times, frameTimes;
+    std::string renderer;  // read while the context lives
+    GLint samples = 0;
+    size_t warmFrames = 0, index = 0;
+};
+
+void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
+{
+    std::fprintf(stderr, "\n%s: %s\n", caption.CStr(), message.CStr());
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Clock::time_point start = Clock::now();
+    dl_iterate_phdr(FindModules, nullptr);
+    const Options options = Parse(argc, argv);
+    Torvu::SetFatalErrorHandler(ReportFatalError);
+    try {
+        BenchHost host(options, start);
+        Torvu::RarArchive* archive = new Torvu::RarArchive("baseparvo.tv3", PARVO_ARCHIVE_PASSWORD);
+        const double archiveOpen = Since(start);
+        Torvu::Demo demo("demo.xml", archive, &host);
+        Parvo::RegisterLayers(demo.GetScript());
+        demo.Run();
+        if (options.checkAllocations) {
+            std::printf("allocations in the frame loop: %ld by our code, %ld by other libraries\n",
+                        ourAllocations.load(), otherAllocations.load());
+            return ourAllocations ? 1 : 0;
+        }
+        host.Report(demo.GetScript(), archiveOpen);
+        return 0;
+    } catch (const Halvex::Exception& e) {
+        Torvu::FatalError(e.GetMessage(), "Unhandled Exception");
+    }
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the show and measures it on this machine: frame times per section,
+# capture throughput, start-up, archive reads against unrar, sound CPU and
+# memory. Prints one Markdown report and writes it to build/bench.md.
+# Not a test: it judges nothing, and takes a few minutes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh >/dev/null
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target parvo-bench parvo-capture tv3 soundinfo >/dev/null
+
+cd build
+report=bench.md
+display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Wall seconds of a command, from GNU time.
+seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
+
+{
+  echo "# Parvo benchmark"
+  echo
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')."
+  echo
+  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.5
+  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.5 --multisample 4
+
+  echo "### Capture throughput"
+  echo
+  echo "Ten seconds of the show (1:00 to 1:10) at 30 frames a second; real time is 1.0."
+  echo
+  echo "| size | format | frames a second | times real time |"
+  echo "|---|---|---|---|"
+  out=$(mktemp -d)
+  for size in 640x360 1280x720; do
+    for format in mp4 png; do
+      target="$out/capture.$format"
+      [ "$format" = png ] && target="$out/frames"
+      wall=$(seconds "${display[@]}" ./parvo-capture --size "$size" --start 60 --end 70 --format "$format" --output "$target")
+      awk -v s="$size" -v f="$format" -v w="$wall" 'BEGIN { printf "| %s | %s | %.1f | %.2f |\n", s, f, 300 / w, 10 / w }'
+      rm -rf "$out/frames" "$out/capture.mp4"
+    done
+  done
+  rm -rf "$out"
+  echo
+
+  echo "### Archive reads"
+  echo
+  echo "The largest entries of baseparvo.tv3 (encrypted, stored), read to /dev/null; the median of seven runs each, run side by side."
+  echo
+  echo "| entry | bytes | tv3 cat s | unrar p s | ratio | tv3 peak KB | unrar peak KB |"
+  echo "|---|---|---|---|---|---|---|"
+  password=$(grep -m1 '^PARVO_ARCHIVE_PASSWORD' CMakeCache.txt | cut -d= -f2-)
+  ./tools/tv3/tv3 list baseparvo.tv3 | tail -n +2 | sort -k1,1 -g -r | head -3 | while read -r size _ _ _ _ name; do
+    ours=() theirs=() oursKb=0 theirsKb=0
+    for _ in 1 2 3 4 5 6 7; do
+      line=$(/usr/bin/time -f "%e %M" ./tools/tv3/tv3 cat --password "$password" baseparvo.tv3 "$name" 2>&1 >/dev/null | tail -1)
+      ours+=("${line% *}") oursKb=${line#* }
+      line=$(/usr/bin/time -f "%e %M" unrar p -inul -p"$password" baseparvo.tv3 "${name//\\//}" 2>&1 >/dev/null | tail -1)
+      theirs+=("${line% *}") theirsKb=${line#* }
+    done
+    a=$(printf '%s\n' "${ours[@]}" | median)
+    b=$(printf '%s\n' "${theirs[@]}" | median)
+    awk -v n="$name" -v s="$size" -v a="$a" -v b="$b" -v ka="$oursKb" -v kb="$theirsKb" \
+      'BEGIN { printf "| %s | %d | %.3f | %.3f | %.2f | %d | %d |\n", n, s, a, b, (b > 0 ? a / b : 0), ka, kb }'
+  done
+  echo
+
+  echo "### Sound"
+  echo
+  line=$(SDL_AUDIODRIVER=dummy /usr/bin/time -f "%e %U %S" ./tools/soundinfo/soundinfo generated/soundtrack.ogg --play 10 2>&1 >/dev/null | tail -1)
+  echo "$line" | awk '{ printf "Playing the soundtrack for %.1f s through SDL'"'"'s dummy output (a real audio thread pulling decoded samples) used %.1f%% of one core.\n", $1, 100 * ($2 + $3) / $1 }'
+  echo
+} | tee "$report"
+echo "(written to build/$report)"
