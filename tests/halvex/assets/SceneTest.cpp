@@ -183,6 +183,18 @@ TEST_F(SceneTest, BadFilesGiveTheirMessages)
     controller.nodes[0].transformations[0].animation[0].type = "cubic";
     HsgScene camera = Everything();
     camera.cameras[0].nodeId = "Nowhere";
+    // Limits that tell a damaged file from a scene: deeper trees would run the
+    // loader out of stack, wider transformations past the animation's slots.
+    HsgScene deep = Everything();
+    HsgNode chain{"Leaf", "leaf", ""};
+    for (int depth = 0; depth < 1001; ++depth) {
+        HsgNode parent{"N" + std::to_string(depth), "n", ""};
+        parent.children.push_back(std::move(chain));
+        chain = std::move(parent);
+    }
+    deep.nodes.push_back(std::move(chain));
+    HsgScene channels = Everything();
+    channels.nodes[0].transformations[0] = {"translate", HsgConstant(std::vector<float>(17, 1.0f))};
     const struct {
         const char* name;
         std::string bytes;
@@ -196,6 +208,8 @@ TEST_F(SceneTest, BadFilesGiveTheirMessages)
         {"shear.hsg", Str(WriteHsg(transformation)), "Unsupported Transformation Type: shear"},
         {"cubic.hsg", Str(WriteHsg(controller)), "Unsupported Controller Type: cubic"},
         {"camera.hsg", Str(WriteHsg(camera)), "Unresolved internal reference: ID=Nowhere . HSG file is corrupt."},
+        {"deep.hsg", Str(WriteHsg(deep)), "HSG node tree is too deep"},
+        {"channels.hsg", Str(WriteHsg(channels)), "HSG transformation has more than 16 channels"},
     };
     for (const auto& c : cases) {
         files->files[c.name] = c.bytes;
