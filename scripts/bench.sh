@@ -46,24 +46,41 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
 
   echo "### Archive reads"
   echo
-  echo "The largest entries of baseparvo.tv3 (encrypted, stored), read to /dev/null; the median of seven runs each, run side by side."
+  echo "Encrypted stored entries read to /dev/null: the largest of baseparvo.tv3 and a 10 MB random file packed"
+  echo "for this run. Each time is the median of seven rounds; a round reads the entry ten times with each tool,"
+  echo "one tool after the other. Peak memory from one more read."
   echo
-  echo "| entry | bytes | tv3 cat s | unrar p s | ratio | tv3 peak KB | unrar peak KB |"
+  echo "| entry | bytes | tv3 cat ms | unrar p ms | ratio | tv3 peak KB | unrar peak KB |"
   echo "|---|---|---|---|---|---|---|"
   password=$(grep -m1 '^PARVO_ARCHIVE_PASSWORD' CMakeCache.txt | cut -d= -f2-)
-  ./tools/tv3/tv3 list baseparvo.tv3 | tail -n +2 | sort -k1,1 -g -r | head -3 | while read -r size _ _ _ _ name; do
-    ours=() theirs=() oursKb=0 theirsKb=0
+  scratch=$(mktemp -d)
+  head -c 10000000 /dev/urandom > "$scratch/random.bin"
+  ./tools/tv3/tv3 pack --password "$password" "$scratch/random.tv3" "$scratch/random.bin" >/dev/null
+  # Milliseconds for ten reads.
+  ten() {
+    local start=$EPOCHREALTIME
+    for _ in 1 2 3 4 5 6 7 8 9 10; do "$@" >/dev/null; done
+    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", (b - a) * 100 }'
+  }
+  peak() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
+  {
+    ./tools/tv3/tv3 list baseparvo.tv3 | tail -n +2 | sort -k1,1 -g -r | head -3 |
+      while read -r size _ _ _ _ name; do echo "baseparvo.tv3 $size $name"; done
+    echo "$scratch/random.tv3 10000000 random.bin"
+  } | while read -r archive size name; do
+    ours=() theirs=()
     for _ in 1 2 3 4 5 6 7; do
-      line=$(/usr/bin/time -f "%e %M" ./tools/tv3/tv3 cat --password "$password" baseparvo.tv3 "$name" 2>&1 >/dev/null | tail -1)
-      ours+=("${line% *}") oursKb=${line#* }
-      line=$(/usr/bin/time -f "%e %M" unrar p -inul -p"$password" baseparvo.tv3 "${name//\\//}" 2>&1 >/dev/null | tail -1)
-      theirs+=("${line% *}") theirsKb=${line#* }
+      ours+=("$(ten ./tools/tv3/tv3 cat --password "$password" "$archive" "$name")")
+      theirs+=("$(ten unrar p -inul -p"$password" "$archive" "${name//\\//}")")
     done
     a=$(printf '%s\n' "${ours[@]}" | median)
     b=$(printf '%s\n' "${theirs[@]}" | median)
-    awk -v n="$name" -v s="$size" -v a="$a" -v b="$b" -v ka="$oursKb" -v kb="$theirsKb" \
-      'BEGIN { printf "| %s | %d | %.3f | %.3f | %.2f | %d | %d |\n", n, s, a, b, (b > 0 ? a / b : 0), ka, kb }'
+    ka=$(peak ./tools/tv3/tv3 cat --password "$password" "$archive" "$name")
+    kb=$(peak unrar p -inul -p"$password" "$archive" "${name//\\//}")
+    awk -v n="$name" -v s="$size" -v a="$a" -v b="$b" -v ka="$ka" -v kb="$kb" \
+      'BEGIN { printf "| %s | %d | %.1f | %.1f | %.2f | %d | %d |\n", n, s, a, b, (b > 0 ? a / b : 0), ka, kb }'
   done
+  rm -rf "$scratch"
   echo
 
   echo "### Sound"

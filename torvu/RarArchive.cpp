@@ -11,12 +11,33 @@
 #include <cstring>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace Torvu {
 
 using Halvex::Utils::InputStream;
 using Halvex::Utils::String;
 
 namespace {
+
+// A fresh buffer of several megabytes costs a page fault every 4 KiB as it is
+// first written; asking for huge pages makes that one fault every 2 MiB.
+void PreferLargePages(void* buffer, size_t size)
+{
+#ifdef __linux__
+    const uintptr_t huge = uintptr_t(1) << 21;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(huge - 1);
+    if (end > start) {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#else
+    (void)buffer;
+    (void)size;
+#endif
+}
 
 const unsigned char rarMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 const unsigned char uniqueMarker[7] = {'U', 'n', 'i', 'q', 'u', 'E', '!'};
@@ -195,6 +216,9 @@ public:
         }
         BufferHolder packed;
         packed.bytes = new (std::nothrow) unsigned char[entry.packedSize ? entry.packedSize : 1];
+        if (packed.bytes) {
+            PreferLargePages(packed.bytes, entry.packedSize);
+        }
         if (!packed.bytes || !ReadAt(file, dataOffset, packed.bytes, entry.packedSize)) {
             return nullptr;
         }
