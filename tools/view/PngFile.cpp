@@ -21,6 +21,8 @@ void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, 
         throw std::runtime_error("cannot encode " + path);
     }
     png_init_io(png, file);
+    // Frames are written by the thousand: speed matters more than the last few percent of size.
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
