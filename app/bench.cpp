@@ -1,7 +1,8 @@
 // parvo-bench: plays the show on the real device, offscreen with no
 // read-back, and reports where the time and memory go as Markdown.
 //
-//   parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--check-allocations]
+//   parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--start S] [--end S]
+//               [--check-allocations]
 //
 // With --check-allocations it prints only the allocation count and exits 1
 // when our own code allocated during the timed pass: the frame loop must not.
@@ -152,12 +153,14 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 struct Options {
     int width = 1280, height = 720, multisample = 0;
     double step = 0.25;
+    double start = 0, end = 1e9;  // the timed pass's window of show time
     bool checkAllocations = false;
 };
 
 [[noreturn]] void Usage()
 {
-    std::fprintf(stderr, "usage: parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--check-allocations]\n");
+    std::fprintf(stderr, "usage: parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--start S] [--end S] "
+                         "[--check-allocations]\n");
     std::exit(2);
 }
 
@@ -180,6 +183,10 @@ Options Parse(int argc, char** argv)
             }
         } else if (a == "--multisample") {
             o.multisample = std::atoi(v);
+        } else if (a == "--start") {
+            o.start = std::atof(v);
+        } else if (a == "--end") {
+            o.end = std::atof(v);
         } else if (a == "--step") {
             o.step = std::atof(v);
             if (o.step < 0.01) {
@@ -240,7 +247,7 @@ public:
             times.push_back(t);
         }
         warmFrames = times.size();
-        for (double t = 0; t < length; t += options.step) {
+        for (double t = options.start; t < std::min(length, options.end); t += options.step) {
             times.push_back(t);
         }
         frameTimes.reserve(times.size());
