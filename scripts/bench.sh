@@ -27,7 +27,8 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
 
   echo "### Capture throughput"
   echo
-  echo "Ten seconds of the show (1:00 to 1:10) at 30 frames a second; real time is 1.0."
+  echo "Ten seconds of the show (1:00 to 1:10) at 30 frames a second, counted from the first frame (start-up"
+  echo "apart); real time is 1.0."
   echo
   echo "| size | format | frames a second | times real time |"
   echo "|---|---|---|---|"
@@ -36,8 +37,10 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
     for format in mp4 png; do
       target="$out/capture.$format"
       [ "$format" = png ] && target="$out/frames"
-      wall=$(seconds "${display[@]}" ./parvo-capture --size "$size" --start 60 --end 70 --format "$format" --output "$target")
-      awk -v s="$size" -v f="$format" -v w="$wall" 'BEGIN { printf "| %s | %s | %.1f | %.2f |\n", s, f, 300 / w, 10 / w }'
+      # The capture's own progress line ends with the rate since its first frame.
+      rate=$("${display[@]}" ./parvo-capture --size "$size" --start 60 --end 70 --format "$format" --output "$target" 2>&1 >/dev/null |
+        tr '\r' '\n' | grep -o '([0-9.]* frames a second)' | tail -1 | tr -dc '0-9.')
+      awk -v s="$size" -v f="$format" -v r="$rate" 'BEGIN { printf "| %s | %s | %.1f | %.2f |\n", s, f, r, r / 30 }'
       rm -rf "$out/frames" "$out/capture.mp4"
     done
   done
