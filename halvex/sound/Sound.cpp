@@ -42,6 +42,8 @@ struct Stream {
     // The caller's thread only.
     int64_t lastReported = 0;
     int manualMs = 0;
+    bool held = false;      // on a paused channel: the position stays at heldAt
+    int64_t heldAt = 0;
 };
 
 namespace {
@@ -60,6 +62,7 @@ int64_t NowNs()
 struct Channel {
     std::atomic<Stream*> stream{nullptr};
     std::atomic<int> volume{255};
+    std::atomic<bool> paused{false};
 };
 
 struct Mixer {
@@ -128,7 +131,7 @@ void Mix(float* out, int frames, int extraLatency)
     }
     for (int c = 0; c < m.channelCount; ++c) {
         Stream* s = m.channels[c].stream.load(std::memory_order_acquire);
-        if (!s || s->finished.load(std::memory_order_relaxed)) {
+        if (!s || s->finished.load(std::memory_order_relaxed) || m.channels[c].paused.load(std::memory_order_relaxed)) {
             continue;
         }
         const int got = s->decoder.Read(m.scratch.data(), frames);
@@ -236,6 +239,23 @@ int64_t HeardFrames(Stream* s)
     return heard;
 }
 
+// Starts the stream's playing and its position afresh at frame, as if it had
+// just been handed there: the position reads frame at once and moves on when
+// the next mix hands what follows it.
+void Restart(Stream* s, int64_t frame)
+{
+    Mixer& m = *mixer;
+    {
+        std::lock_guard<std::mutex> hold(m.mixing);
+        s->decoder.Seek(frame);
+        Publish(s, frame, NowNs(), 0, 0, false);
+        // What was heard before the jump is not what is heard now.
+        std::fill(m.history.begin(), m.history.end(), 0.0f);
+    }
+    s->lastReported = frame;
+    s->heldAt = frame;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- calls
@@ -334,6 +354,8 @@ int StreamPlay(int channel, Stream* stream)
         return -1;
     }
     mixer->channels[channel].volume = 255;
+    mixer->channels[channel].paused = false;
+    stream->held = false;
     mixer->channels[channel].stream.store(stream, std::memory_order_release);
     return channel;
 }
@@ -361,7 +383,10 @@ int StreamGetTime(Stream* stream)
         return 0;
     }
     // The manual clock reports the time it was given, not one rounded through frames.
-    return mixer->manual ? stream->manualMs : int(HeardFrames(stream) * 1000 / mixRate);
+    if (mixer->manual) {
+        return stream->manualMs;
+    }
+    return int((stream->held ? stream->heldAt : HeardFrames(stream)) * 1000 / mixRate);
 }
 
 int StreamGetLengthMs(Stream* stream)
@@ -423,9 +448,47 @@ void SetManualClock(bool manual) { manualRequested = manual; }
 
 void StreamSetTime(Stream* stream, int milliseconds)
 {
-    if (stream) {
-        stream->manualMs = milliseconds;
+    if (!stream) {
+        return;
     }
+    const int length = StreamGetLengthMs(stream);
+    milliseconds = milliseconds < 0 ? 0 : milliseconds > length ? length : milliseconds;
+    stream->manualMs = milliseconds;
+    if (mixer && !mixer->manual) {
+        Restart(stream, int64_t(milliseconds) * mixRate / 1000);
+    }
+}
+
+bool SetPaused(int channel, bool paused)
+{
+    if (!mixer || channel < 0 || channel >= mixer->channelCount) {
+        return false;
+    }
+    Channel& c = mixer->channels[channel];
+    if (c.paused.load() == paused) {
+        return true;
+    }
+    Stream* s = c.stream.load();
+    if (paused) {
+        if (s && !mixer->manual) {
+            s->heldAt = HeardFrames(s);
+            s->held = true;
+        }
+        c.paused = true;
+    } else {
+        if (s && !mixer->manual) {
+            // What the device still held at the pause was never heard: play on from what was.
+            s->held = false;
+            Restart(s, s->heldAt);
+        }
+        c.paused = false;
+    }
+    return true;
+}
+
+bool GetPaused(int channel)
+{
+    return mixer && channel >= 0 && channel < mixer->channelCount && mixer->channels[channel].paused.load();
 }
 
 } // namespace Sound

@@ -52,7 +52,16 @@ const float* GetSpectrum();
 // device plays; the caller sets each stream's position, and the spectrum is
 // computed from the decoded samples at that position.
 void SetManualClock(bool manual);
+// Moves the stream to a position (limited to 0..its length): under the
+// manual clock the position the spectrum is taken at; otherwise playing goes
+// on from there, and the position and spectrum follow at once.
 void StreamSetTime(Stream* stream, int milliseconds);
+
+// Pauses or resumes a channel: paused, it hands nothing to the device and its
+// stream's position holds; resumed, it plays on from the held position.
+// False for a channel that does not exist.
+bool SetPaused(int channel, bool paused);
+bool GetPaused(int channel);
 
 } // namespace Sound
 } // namespace Halvex

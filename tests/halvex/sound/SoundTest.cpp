@@ -288,3 +288,62 @@ TEST(Soundtrack, RefusesEmptyAndForeignBytes)
     }
     Sound::Close();
 }
+
+// Seeking and pausing on the silent clock (the same mixing as a device):
+// the position jumps and then runs on with the wall clock, the spectrum
+// follows to what plays there, and a pause holds the clock until resumed.
+TEST_F(SoundTest, SeekAndPauseMoveAndHoldThePosition)
+{
+    Start("none");
+    // Two seconds of 1000 Hz, then two of 3014 Hz (bands 23 and 70).
+    std::vector<float> samples(size_t(4 * rate) * 2);
+    for (size_t i = 0; i < samples.size() / 2; ++i) {
+        const float f = i < size_t(2 * rate) ? 1000.0f : 3014.0f;
+        samples[2 * i] = samples[2 * i + 1] = 0.5f * std::sin(2 * 3.14159265f * f * i / rate);
+    }
+    const std::vector<unsigned char> encoded = Tools::EncodeOggVorbis(samples, 2, rate, 0.6f);
+    const std::vector<char> ogg(encoded.begin(), encoded.end());
+    Sound::Stream* s = Open(ogg);
+    const int channel = Sound::StreamPlay(-1, s);
+    ASSERT_GE(channel, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(StrongestBand(Sound::GetSpectrum()), 23);
+
+    // Forward into the second tone: the position reads the target at once.
+    Sound::StreamSetTime(s, 3000);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Sound::StreamGetTime(s), 3000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int position = Sound::StreamGetTime(s);
+    EXPECT_GE(position, 3000 + MillisecondsSince(start) - 300);
+    EXPECT_LE(position, 3000 + MillisecondsSince(start) + 5);
+    EXPECT_EQ(StrongestBand(Sound::GetSpectrum()), 70);
+
+    // Paused, the clock holds and nothing is heard; resumed, it plays on from there.
+    ASSERT_TRUE(Sound::SetPaused(channel, true));
+    EXPECT_TRUE(Sound::GetPaused(channel));
+    const int held = Sound::StreamGetTime(s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Sound::StreamGetTime(s), held);
+    // Seeking while paused moves the held position: back into the first tone.
+    Sound::StreamSetTime(s, 500);
+    EXPECT_EQ(Sound::StreamGetTime(s), 500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Sound::StreamGetTime(s), 500);
+    ASSERT_TRUE(Sound::SetPaused(channel, false));
+    start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    position = Sound::StreamGetTime(s);
+    EXPECT_GE(position, 500 + MillisecondsSince(start) - 300);
+    EXPECT_LE(position, 500 + MillisecondsSince(start) + 5);
+    EXPECT_EQ(StrongestBand(Sound::GetSpectrum()), 23);
+
+    // Out of range: limited to the stream; and no such channel.
+    Sound::StreamSetTime(s, -20);
+    EXPECT_EQ(Sound::StreamGetTime(s), 0);
+    Sound::StreamSetTime(s, 99999);
+    EXPECT_EQ(Sound::StreamGetTime(s), 4000);
+    EXPECT_FALSE(Sound::SetPaused(-1, true));
+    EXPECT_FALSE(Sound::SetPaused(32, true));
+    EXPECT_FALSE(Sound::GetPaused(32));
+}
