@@ -45,7 +45,16 @@ Demo::Demo(const String& scriptName, Halvex::Utils::FileSystem* fileSystem, Demo
     instance = this;
     Services::SetCurrent(&services);
     proxy = new Halvex::Utils::Assets::Proxy(fileSystem, nullptr, nullptr, nullptr);
-    script = new DemoScript(scriptName, proxy);
+    try {
+        script = new DemoScript(scriptName, proxy);
+    } catch (...) {
+        // A script that fails to read, where the fatal error returns: no
+        // destructor runs, so the place is given up here for the next Demo.
+        proxy->Release();
+        Services::SetCurrent(nullptr);
+        instance = nullptr;
+        throw;
+    }
     frameDelta = 0;
     time = 0;
     loading = true;
@@ -211,7 +220,8 @@ int Demo::Run()
 
     timer = new Halvex::Utils::Timer;
     if (Loader* loader = script->GetLoader()) {
-        while (timer->Elapsed() <= 1.0) {
+        const double fadeSeconds = host->LoaderFadeSeconds();
+        while (timer->Elapsed() <= fadeSeconds) {
             float fade = float(2.0 * timer->Elapsed());
             fade = fade < 0 ? 0 : fade > 1 ? 1 : fade;
             loader->Run(1.0f, fade, 1.0f);

@@ -31,6 +31,9 @@ public:
     virtual double Clock() { return Halvex::Utils::Now(); }
     // The time since the last frame, as effects advance by it; the clock's by default.
     virtual float FrameDelta(Halvex::Utils::Timer& timer) { return (float)timer.Delta(); }
+    // How long the loading screen fades out before the show: the specified
+    // second, unless a host that restarts the show often needs it shorter.
+    virtual double LoaderFadeSeconds() { return 1.0; }
     // Called when a frame is drawn, before it is presented; false ends the run.
     virtual bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) { return true; }
 };

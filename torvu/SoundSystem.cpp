@@ -19,6 +19,8 @@ SoundSystem::SoundSystem()
     }
 }
 
+SoundSystem::~SoundSystem() { Halvex::Sound::Close(); }
+
 void SoundSystem::EnableSpectrum()
 {
     Halvex::Sound::SetActive(Halvex::Sound::GetFFTUnit(), true);

@@ -56,4 +56,6 @@ void Soundtrack::SetTime(float seconds)
     Halvex::Sound::StreamSetTime(stream, int(seconds * 1000.0f + 0.5f));
 }
 
+void Soundtrack::SetPaused(bool paused) { Halvex::Sound::SetPaused(channel, paused); }
+
 } // namespace Torvu

@@ -30,8 +30,11 @@ public:
     // 512 bands, valid until the next call.
     const float* GetSpectrum();
 
-    // Offline rendering (with the library's manual clock): the position to report and analyse.
+    // Offline rendering (with the library's manual clock): the position to report and analyse;
+    // while playing, a jump to that position.
     void SetTime(float seconds);
+    // Holds the music and its position, or plays on from there.
+    void SetPaused(bool paused);
 
     const char* GetData() const { return data; }
     int GetSize() const { return size; }

@@ -451,10 +451,10 @@ void StreamSetTime(Stream* stream, int milliseconds)
     if (!stream) {
         return;
     }
-    const int length = StreamGetLengthMs(stream);
-    milliseconds = milliseconds < 0 ? 0 : milliseconds > length ? length : milliseconds;
     stream->manualMs = milliseconds;
     if (mixer && !mixer->manual) {
+        const int length = StreamGetLengthMs(stream);
+        milliseconds = milliseconds < 0 ? 0 : milliseconds > length ? length : milliseconds;
         Restart(stream, int64_t(milliseconds) * mixRate / 1000);
     }
 }

@@ -52,9 +52,9 @@ const float* GetSpectrum();
 // device plays; the caller sets each stream's position, and the spectrum is
 // computed from the decoded samples at that position.
 void SetManualClock(bool manual);
-// Moves the stream to a position (limited to 0..its length): under the
-// manual clock the position the spectrum is taken at; otherwise playing goes
-// on from there, and the position and spectrum follow at once.
+// Moves the stream to a position: under the manual clock the position to
+// report and take the spectrum at; otherwise playing goes on from there
+// (limited to 0..its length), and the position and spectrum follow at once.
 void StreamSetTime(Stream* stream, int milliseconds);
 
 // Pauses or resumes a channel: paused, it hands nothing to the device and its

@@ -117,6 +117,16 @@ void Transform::Detach()
     }
 }
 
+void Transform::ReleaseAllPrograms()
+{
+    Map<Program*, Handles*>& table = Table();
+    for (int i = 0; i < table.Count(); ++i) {
+        delete table.values[i];
+    }
+    table.keys.Reserve(0);
+    table.values.Reserve(0);
+}
+
 void Transform::ReleaseProgram(Program* program)
 {
     Map<Program*, Handles*>& table = Table();

@@ -64,6 +64,8 @@ public:
     // For a program about to be deleted: forgets its parameter handles, so a
     // later program at the same address is looked up afresh.
     static void ReleaseProgram(Graphics::Program* program);
+    // For when every program has gone with its device: forgets them all.
+    static void ReleaseAllPrograms();
 
 private:
     Graphics::Device* device;

@@ -211,6 +211,14 @@ TEST(Demo, OnlyOneInstance)
             EXPECT_EQ(f.caption, "FATAL ERROR");
         }
     }
+    // A script that fails to read, where the fatal error returns to the
+    // caller, gives up the place: the next Demo can be made.
+    files->files["broken.xml"] = "<demo><mainloop>";
+    EXPECT_THROW(Demo("broken.xml", files), Testing::Fatal);
+    {
+        Demo after("demo.xml", files);
+        EXPECT_EQ(Demo::GetTitle(), "One");
+    }
     files->Release();
     SetFatalErrorHandler(previous);
 }

@@ -278,15 +278,17 @@ TEST(Soundtrack, RefusesEmptyAndForeignBytes)
     }
     Sound::Close();
     unsetenv("SDL_AUDIODRIVER");
-    // A second library while one runs cannot start.
-    Torvu::SoundSystem first;
-    try {
-        Torvu::SoundSystem second;
-        ADD_FAILURE() << "two sound systems";
-    } catch (const Halvex::Exception& e) {
-        EXPECT_STREQ(e.GetMessage(), "Error initializing SoundSystem!");
+    // A second library while one runs cannot start; once the first is gone, one can.
+    {
+        Torvu::SoundSystem first;
+        try {
+            Torvu::SoundSystem second;
+            ADD_FAILURE() << "two sound systems";
+        } catch (const Halvex::Exception& e) {
+            EXPECT_STREQ(e.GetMessage(), "Error initializing SoundSystem!");
+        }
     }
-    Sound::Close();
+    EXPECT_NO_THROW(Torvu::SoundSystem again);
 }
 
 // Seeking and pausing on the silent clock (the same mixing as a device):

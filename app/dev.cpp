@@ -1,0 +1,496 @@
+// parvo-dev: the show for its authors. It reads the content straight from the
+// source folders, rebuilds the show at the same moment when a file it read
+// changes, shows errors on screen while the last good show plays on, and
+// lets the author pause, seek and loop.
+//
+//   parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]...
+//
+// The content comes from the source tree's data/archive and the build's
+// generated folder, or from the --data folders given (looked up in order).
+// What it does is also told on standard output, a line each.
+//
+// Keys: Space pause/resume, Left/Right one bar back/forward, Page Up/Down
+// previous/next section, Home restart, L loop the current section, F1 the
+// head-up line, Escape quit.
+
+#include "FixedLauncher.h"
+
+#include "halvex/assets/Font.h"
+#include "halvex/assets/Proxy.h"
+#include "halvex/utils/Exception.h"
+#include "halvex/utils/State.h"
+#include "halvex/utils/Timer.h"
+#include "halvex/utils/Transform.h"
+#include "parvo/Layers.h"
+#include "torvu/Demo.h"
+#include "torvu/DirectoryFileSystem.h"
+#include "torvu/FatalError.h"
+#include "torvu/MemoryFile.h"
+#include "torvu/Timeline.h"
+
+#include <SDL2/SDL.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Halvex::Utils::String;
+
+struct Options {
+    double start = 0;
+    int width = 1280, height = 720;
+    std::vector<std::string> data;
+};
+
+[[noreturn]] void Usage(const char* problem)
+{
+    std::fprintf(stderr, "parvo-dev: %s\nusage: parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]...\n", problem);
+    std::exit(2);
+}
+
+Options Parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--window") {
+            continue;  // the player always runs in a window
+        }
+        if (i + 1 >= argc) {
+            Usage(("missing value for " + a).c_str());
+        }
+        const char* v = argv[++i];
+        if (a == "--start") {
+            char* end = nullptr;
+            o.start = std::strtod(v, &end);
+            if (end == v || *end || !(o.start >= 0)) {
+                Usage("--start takes seconds");
+            }
+        } else if (a == "--data") {
+            o.data.push_back(v);
+        } else if (a == "--size") {
+            if (std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 64 || o.height < 64) {
+                Usage("the size is WxH");
+            }
+        } else {
+            Usage(("unknown option " + a).c_str());
+        }
+    }
+    return o;
+}
+
+// The script's own report of a fault, thrown back here instead of ending the program.
+struct ScriptFault {
+    std::string message, caption;
+};
+
+void ThrowFault(const String& message, const String& caption) { throw ScriptFault{message.CStr(), caption.CStr()}; }
+
+long long ModifiedNs(const std::string& path)
+{
+    struct stat s;
+    if (stat(path.c_str(), &s) != 0) {
+        return -1;
+    }
+    return (long long)s.st_mtim.tv_sec * 1000000000LL + s.st_mtim.tv_nsec;
+}
+
+// The content folders, watched: every file the show opens is remembered with
+// its modification time and its bytes. A run can be served from the bytes of
+// an earlier run (the last good show) while the disk is still watched.
+class WatchedFiles : public Halvex::Utils::FileSystem {
+public:
+    using Snapshot = std::map<std::string, std::string>;
+
+    WatchedFiles(const std::vector<std::string>& roots, const Snapshot* served) : served(served)
+    {
+        for (const std::string& root : roots) {
+            folders.AddRoot(root.c_str());
+        }
+    }
+
+    Halvex::Utils::InputStream* Open(String name) override
+    {
+        const std::string key = name.CStr();
+        const String path = folders.Resolve(name);
+        watched[path.Length() ? path.CStr() : ""] = path.Length() ? ModifiedNs(path.CStr()) : -1;
+        std::string bytes;
+        if (served && served->count(key)) {
+            bytes = served->at(key);
+        } else {
+            Halvex::Utils::InputStream* file = folders.Open(name);
+            bytes.resize(size_t(file->GetSize()));
+            if (!bytes.empty()) {
+                file->Read(&bytes[0], 1, int(bytes.size()));
+            }
+            file->Release();
+        }
+        read[key] = bytes;
+        char* copy = new char[bytes.size() + 1];
+        std::memcpy(copy, bytes.data(), bytes.size());
+        return new Torvu::MemoryFile(int(bytes.size()), copy);
+    }
+
+    // True when a file read since the start of the run changed on disk.
+    bool Changed() const
+    {
+        for (const auto& w : watched) {
+            if (!w.first.empty() && ModifiedNs(w.first) != w.second) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const Snapshot& Read() const { return read; }
+
+private:
+    Torvu::DirectoryFileSystem folders;
+    const Snapshot* served;
+    std::map<std::string, long long> watched;
+    Snapshot read;
+};
+
+// A line on standard output for whoever drives the player.
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::printf("parvo-dev: ");
+    std::vprintf(format, args);
+    std::printf("\n");
+    std::fflush(stdout);
+    va_end(args);
+}
+
+// What survives a rebuild.
+struct Session {
+    double time = 0;
+    bool paused = false;
+    bool hud = true;
+    bool looping = false;
+    double loopFrom = 0, loopTo = 0;
+    std::string error;  // shown while set
+    bool quit = false;
+};
+
+class DevHost : public Torvu::DemoHost {
+public:
+    DevHost(const Options& o, Session& session, WatchedFiles* files, bool firstRun)
+        : options(o), session(session), files(files), firstRun(firstRun)
+    {
+        // Every key press is seen as it arrives: a tap shorter than a frame
+        // would be missed by looking at the keyboard's state once a frame.
+        SDL_AddEventWatch(WatchKeys, this);
+    }
+    ~DevHost() override { SDL_DelEventWatch(WatchKeys, this); }
+
+    Torvu::Launcher* CreateLauncher(const Torvu::LauncherRequest& request) override
+    {
+        return new App::FixedLauncher(options.width, options.height, 0, request.title);
+    }
+
+    double LoaderFadeSeconds() override { return firstRun ? 1.0 : 0.0; }
+
+    void StartMusic(Torvu::Soundtrack& soundtrack, bool) override
+    {
+        music = &soundtrack;
+        length = soundtrack.GetLength();
+        soundtrack.Play();
+        Seek(session.time);
+        soundtrack.SetPaused(session.paused);
+        Say("playing from %.2f s%s", session.time, session.paused ? " (paused)" : "");
+        Torvu::DemoScript* script = Torvu::Demo::Get()->GetScript();
+        const String bar = script->ResolveDefine("BAR");
+        barSeconds = bar != "BAR" && bar.ToFloat() > 0 ? bar.ToFloat() : 2.0;
+        const Halvex::Utils::Array<Torvu::TimelineElement*>& main = script->GetMain();
+        for (int i = 0; i < main.Count(); ++i) {
+            if (auto* window = dynamic_cast<Torvu::Timeline*>(main[i])) {
+                sections.push_back({window->from, window->to});
+            }
+        }
+        lastCheck = Halvex::Utils::Now();
+    }
+
+    float FrameTime(Torvu::Soundtrack& soundtrack) override
+    {
+        Keys();
+        double t = session.paused ? session.time : soundtrack.GetTime();
+        if (session.looping && t >= session.loopTo) {
+            Seek(session.loopFrom);
+            t = session.loopFrom;
+        }
+        // The player stays open at the end, held on the last frame.
+        if (t >= length - 0.01) {
+            t = length - 0.01;
+            if (!session.paused) {
+                session.paused = true;
+                soundtrack.SetPaused(true);
+            }
+        }
+        session.time = t;
+        return float(t);
+    }
+
+    float FrameDelta(Halvex::Utils::Timer& timer) override
+    {
+        const float delta = float(timer.Delta());
+        return session.paused ? 0.0f : delta;
+    }
+
+    bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) override
+    {
+        frameSeconds = Halvex::Utils::Now() - frameStart;
+        frameStart = Halvex::Utils::Now();
+        DrawText(device, width, height);
+        if (session.quit) {
+            return false;
+        }
+        if (Halvex::Utils::Now() - lastCheck > 0.25) {
+            lastCheck = Halvex::Utils::Now();
+            if (files->Changed()) {
+                Say("a file changed at %.2f s: rebuilding", session.time);
+                reload = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool WantsReload() const { return reload; }
+
+private:
+    void Seek(double t)
+    {
+        t = t < 0 ? 0 : t > length - 0.01 ? length - 0.01 : t;
+        session.time = t;
+        music->SetTime(float(t));
+    }
+
+    int SectionAt(double t) const
+    {
+        for (size_t i = 0; i < sections.size(); ++i) {
+            if (sections[i].first <= t && t < sections[i].second) {
+                return int(i);
+            }
+        }
+        return -1;
+    }
+
+    static int WatchKeys(void* self, SDL_Event* event)
+    {
+        if (event->type == SDL_KEYDOWN && !event->key.repeat) {
+            static_cast<DevHost*>(self)->presses.push_back(event->key.keysym.scancode);
+        }
+        return 1;
+    }
+
+    // Keys act once per press, in the order pressed.
+    bool Pressed(SDL_Scancode key)
+    {
+        for (size_t i = 0; i < presses.size(); ++i) {
+            if (presses[i] == key) {
+                presses.erase(presses.begin() + long(i));
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Keys()
+    {
+        const double now = session.paused ? session.time : music->GetTime();
+        if (Pressed(SDL_SCANCODE_SPACE)) {
+            session.paused = !session.paused;
+            session.time = now;
+            music->SetPaused(session.paused);
+            Say("%s at %.2f s", session.paused ? "paused" : "resumed", now);
+        }
+        if (Pressed(SDL_SCANCODE_LEFT)) {
+            Seek(now - barSeconds);
+        }
+        if (Pressed(SDL_SCANCODE_RIGHT)) {
+            Seek(now + barSeconds);
+        }
+        if (Pressed(SDL_SCANCODE_HOME)) {
+            Seek(0);
+        }
+        const int section = SectionAt(now);
+        if (Pressed(SDL_SCANCODE_PAGEUP)) {
+            // Within the first bar of a section, back to the one before it.
+            double target = 0;
+            for (const auto& s : sections) {
+                if (s.first < now - 0.5) {
+                    target = std::max(target, s.first);
+                }
+            }
+            Seek(target);
+        }
+        if (Pressed(SDL_SCANCODE_PAGEDOWN)) {
+            for (const auto& s : sections) {
+                if (s.first > now + 0.01) {
+                    Seek(s.first);
+                    break;
+                }
+            }
+        }
+        if (Pressed(SDL_SCANCODE_L)) {
+            session.looping = !session.looping && section >= 0;
+            if (session.looping) {
+                session.loopFrom = sections[section].first;
+                session.loopTo = std::min(sections[section].second, length - 0.01);
+            }
+        }
+        if (Pressed(SDL_SCANCODE_F1)) {
+            session.hud = !session.hud;
+        }
+        if (Pressed(SDL_SCANCODE_ESCAPE)) {
+            session.quit = true;
+        }
+        presses.clear();
+    }
+
+    // The head-up line and any error, in the engine's own font.
+    void DrawText(Halvex::Graphics::Device& device, int width, int height)
+    {
+        if (!session.hud && session.error.empty()) {
+            return;
+        }
+        Torvu::Services* services = Torvu::Services::Current();
+        if (!font) {
+            font = services->GetProxy()->LoadFont("Fonts/calibri.ttf:20", nullptr);
+            program = services->GetProxy()->LoadProgram("Shaders/ColorTex2D.cg", nullptr);
+        }
+        Halvex::Utils::State* state = services->GetState();
+        state->SetDefaults();
+        state->DisableDepthTest();
+        state->SetCullFace(Halvex::Graphics::CullFaceNone);
+        state->EnableBlending(Halvex::Graphics::BlendOperandSourceAlpha,
+                              Halvex::Graphics::BlendOperandOneMinusSourceAlpha);
+        device.SetViewport(0, 0, width, height);
+        device.SetProgram(program);
+        const float resolution[2] = {float(width), float(height)};
+        program->GetParameter("Resolution")->SetFloat2(1, resolution);
+        program->GetParameter("Tex")->SetSampler(font->GetTexture());
+        Halvex::Utils::Vector2t<float> end;
+        font->Begin();
+        if (session.hud) {
+            const double t = session.time;
+            const int bar = int(t / barSeconds) + 1;
+            const int beat = int(std::fmod(t, barSeconds) / (barSeconds / 4)) + 1;
+            char line[160];
+            std::snprintf(line, sizeof line, "%02d:%05.2f   bar %d beat %d   %.1f fps   %.1f ms%s%s", int(t) / 60,
+                          std::fmod(t, 60.0), bar, beat, frameSeconds > 0 ? 1 / frameSeconds : 0.0,
+                          frameSeconds * 1000, session.paused ? "   paused" : "", session.looping ? "   loop" : "");
+            font->SetColor(1, 1, 1, 1);
+            font->DrawText(end, line, 12, 28);
+        }
+        if (!session.error.empty()) {
+            font->SetColor(1, 0.35f, 0.3f, 1);
+            font->DrawText(end, session.error.c_str(), 12, 40, float(width - 12), float(height - 12), true);
+        }
+        font->End();
+        state->SetDefaults();
+    }
+
+    Options options;
+    Session& session;
+    WatchedFiles* files;
+    bool firstRun;
+    Torvu::Soundtrack* music = nullptr;
+    double length = 0, barSeconds = 2;
+    std::vector<std::pair<double, double>> sections;
+    std::vector<SDL_Scancode> presses;
+    double lastCheck = 0, frameStart = 0, frameSeconds = 0;
+    bool reload = false;
+    Halvex::Utils::Assets::Font* font = nullptr;
+    Halvex::Graphics::Program* program = nullptr;
+};
+
+enum class Outcome { Quit, Reload, Failed };
+
+// One build and run of the show over the given files.
+Outcome RunShow(const Options& options, Session& session, WatchedFiles* files, bool firstRun)
+{
+    DevHost host(options, session, files, firstRun);
+    {
+        Torvu::Demo demo("demo.xml", files, &host);
+        Parvo::RegisterLayers(demo.GetScript());
+        demo.Run();
+    }
+    // Every program went with the device.
+    Halvex::Utils::Transform::ReleaseAllPrograms();
+    return host.WantsReload() ? Outcome::Reload : Outcome::Quit;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Options options = Parse(argc, argv);
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "parvo-dev: needs a display (set DISPLAY, or run it under xvfb-run)\n");
+        return 1;
+    }
+    Torvu::SetFatalErrorHandler(ThrowFault);
+    const std::vector<std::string> roots =
+        options.data.empty() ? std::vector<std::string>{PARVO_SOURCE_DIR "/data/archive", PARVO_BINARY_DIR "/generated"}
+                             : options.data;
+    Session session;
+    session.time = options.start;
+    WatchedFiles::Snapshot lastGood;
+    bool haveGood = false, first = true, fallback = false;
+    for (;;) {
+        // After a failure the last good files play on, the error over them,
+        // while the disk is watched for the mend.
+        WatchedFiles* files = new WatchedFiles(roots, fallback ? &lastGood : nullptr);
+        if (!fallback) {
+            session.error.clear();
+        }
+        Outcome outcome;
+        try {
+            outcome = RunShow(options, session, files, first);
+            if (!fallback) {
+                lastGood = files->Read();
+                haveGood = true;
+            }
+        } catch (const ScriptFault& f) {
+            session.error = f.caption + ": " + f.message;
+            outcome = Outcome::Failed;
+        } catch (const Halvex::Exception& e) {
+            session.error = e.GetMessage();
+            outcome = Outcome::Failed;
+        }
+        Halvex::Utils::Transform::ReleaseAllPrograms();
+        first = false;
+        if (outcome == Outcome::Quit) {
+            files->Release();
+            return 0;
+        }
+        if (outcome == Outcome::Failed) {
+            Say("%s", session.error.c_str());
+            if (!fallback && haveGood) {
+                Say("the last good show plays on");
+                fallback = true;
+                files->Release();
+                continue;
+            }
+            // Nothing good to show: wait for the next change on disk.
+            while (!files->Changed()) {
+                SDL_Delay(250);
+            }
+        }
+        fallback = false;
+        files->Release();
+    }
+}
