@@ -16,6 +16,12 @@ public:
           multisample(multisample)
     {
     }
+    // Over a window that outlives this launcher: it keeps a reference for its life.
+    FixedLauncher(Halvex::SDLWindow* shared, int multisample)
+        : window(shared), width(shared->GetWidth()), height(shared->GetHeight()), multisample(multisample)
+    {
+        window->AddRef();
+    }
     ~FixedLauncher() override { window->Release(); }
     Halvex::Window* GetWindow() override { return window; }
     float GetAspect() override { return float(width) / float(height); }

@@ -29,6 +29,7 @@
 #include "torvu/Timeline.h"
 
 #include <SDL2/SDL.h>
+#include <tinyxml.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -182,12 +183,13 @@ struct Session {
     double loopFrom = 0, loopTo = 0;
     std::string error;  // shown while set
     bool quit = false;
+    double changedAt = 0;  // when the change that is being rebuilt for was seen
 };
 
 class DevHost : public Torvu::DemoHost {
 public:
-    DevHost(const Options& o, Session& session, WatchedFiles* files, bool firstRun)
-        : options(o), session(session), files(files), firstRun(firstRun)
+    DevHost(const Options& o, Session& session, WatchedFiles* files, bool firstRun, Halvex::SDLWindow*& window)
+        : options(o), session(session), files(files), firstRun(firstRun), window(window)
     {
         // Every key press is seen as it arrives: a tap shorter than a frame
         // would be missed by looking at the keyboard's state once a frame.
@@ -195,9 +197,14 @@ public:
     }
     ~DevHost() override { SDL_DelEventWatch(WatchKeys, this); }
 
+    // One window for every rebuild: the driver is not taken down and set up
+    // again with each one (llvmpipe can hang tearing itself down).
     Torvu::Launcher* CreateLauncher(const Torvu::LauncherRequest& request) override
     {
-        return new App::FixedLauncher(options.width, options.height, 0, request.title);
+        if (!window) {
+            window = new Halvex::SDLWindow(options.width, options.height, request.title, false);
+        }
+        return new App::FixedLauncher(window, 0);
     }
 
     double LoaderFadeSeconds() override { return firstRun ? 1.0 : 0.0; }
@@ -209,7 +216,13 @@ public:
         soundtrack.Play();
         Seek(session.time);
         soundtrack.SetPaused(session.paused);
-        Say("playing from %.2f s%s", session.time, session.paused ? " (paused)" : "");
+        if (session.changedAt > 0) {
+            Say("playing from %.2f s%s, %.2f s after the change", session.time, session.paused ? " (paused)" : "",
+                Halvex::Utils::Now() - session.changedAt);
+            session.changedAt = 0;
+        } else {
+            Say("playing from %.2f s%s", session.time, session.paused ? " (paused)" : "");
+        }
         Torvu::DemoScript* script = Torvu::Demo::Get()->GetScript();
         const String bar = script->ResolveDefine("BAR");
         barSeconds = bar != "BAR" && bar.ToFloat() > 0 ? bar.ToFloat() : 2.0;
@@ -260,6 +273,7 @@ public:
             lastCheck = Halvex::Utils::Now();
             if (files->Changed()) {
                 Say("a file changed at %.2f s: rebuilding", session.time);
+                session.changedAt = Halvex::Utils::Now();
                 reload = true;
                 return false;
             }
@@ -407,6 +421,7 @@ private:
     Session& session;
     WatchedFiles* files;
     bool firstRun;
+    Halvex::SDLWindow*& window;
     Torvu::Soundtrack* music = nullptr;
     double length = 0, barSeconds = 2;
     std::vector<std::pair<double, double>> sections;
@@ -417,12 +432,33 @@ private:
     Halvex::Graphics::Program* program = nullptr;
 };
 
+// The loader's XML messages name the fault but not the place: the file and
+// line of every XML file of the attempt that does not parse.
+std::string WhereXmlBreaks(const WatchedFiles::Snapshot& read)
+{
+    std::string where;
+    for (const auto& file : read) {
+        const std::string& name = file.first;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) {
+            continue;
+        }
+        TiXmlDocument document;
+        document.Parse(file.second.c_str());
+        if (document.Error()) {
+            where += "\n" + name + ", line " + std::to_string(document.ErrorRow()) + ", column " +
+                     std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc();
+        }
+    }
+    return where;
+}
+
 enum class Outcome { Quit, Reload, Failed };
 
 // One build and run of the show over the given files.
-Outcome RunShow(const Options& options, Session& session, WatchedFiles* files, bool firstRun)
+Outcome RunShow(const Options& options, Session& session, WatchedFiles* files, bool firstRun,
+               Halvex::SDLWindow*& window)
 {
-    DevHost host(options, session, files, firstRun);
+    DevHost host(options, session, files, firstRun, window);
     {
         Torvu::Demo demo("demo.xml", files, &host);
         Parvo::RegisterLayers(demo.GetScript());
@@ -448,6 +484,7 @@ int main(int argc, char** argv)
                              : options.data;
     Session session;
     session.time = options.start;
+    Halvex::SDLWindow* window = nullptr;
     WatchedFiles::Snapshot lastGood;
     bool haveGood = false, first = true, fallback = false;
     for (;;) {
@@ -459,22 +496,25 @@ int main(int argc, char** argv)
         }
         Outcome outcome;
         try {
-            outcome = RunShow(options, session, files, first);
+            outcome = RunShow(options, session, files, first, window);
             if (!fallback) {
                 lastGood = files->Read();
                 haveGood = true;
             }
         } catch (const ScriptFault& f) {
-            session.error = f.caption + ": " + f.message;
+            session.error = f.caption + ": " + f.message + WhereXmlBreaks(files->Read());
             outcome = Outcome::Failed;
         } catch (const Halvex::Exception& e) {
-            session.error = e.GetMessage();
+            session.error = e.GetMessage() + WhereXmlBreaks(files->Read());
             outcome = Outcome::Failed;
         }
         Halvex::Utils::Transform::ReleaseAllPrograms();
         first = false;
         if (outcome == Outcome::Quit) {
             files->Release();
+            if (window) {
+                window->Release();
+            }
             return 0;
         }
         if (outcome == Outcome::Failed) {

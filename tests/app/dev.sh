@@ -5,15 +5,22 @@
 # Arguments: parvo-dev, the authored content folder, the generated folder.
 set -euo pipefail
 dev=$1 authored=$2 generated=$3
-[ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
 
 work=$(mktemp -d)
-pid=
+pid= xvfb=
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A display of its own: the keys this test presses must not reach the
+# windows of tests running beside it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAILED: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
 cp -r "$authored" "$work/archive"
 script="$work/archive/demo.xml"
 log="$work/log"
@@ -35,12 +42,25 @@ wait_for() {
   fail "no '$pattern' (x$count) within $seconds s"
 }
 # The show time of the last line matching pattern.
-time_of() { grep -- "$1" "$log" | tail -1 | grep -o '[0-9]*\.[0-9]* s' | tr -d ' s'; }
+time_of() { grep -- "$1" "$log" | tail -1 | grep -o '[0-9]*\.[0-9]* s' | head -1 | tr -d ' s'; }
 key() {
   local win
-  win=$(xdotool search --name '^Parvo' 2>/dev/null | head -1 || true)
+  win=$(xdotool search --onlyvisible --name '^Parvo' 2>/dev/null | tail -1 || true)
   [ -n "$win" ] && xdotool windowfocus "$win" 2>/dev/null || true
   xdotool key "$1"
+}
+# A key sent while a rebuilt window is still coming up is lost: it is sent
+# again until the player says it acted on it.
+press_until() {
+  local k=$1 pattern=$2 count=$3
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    key "$k"
+    for _ in $(seq 20); do
+      [ "$(grep -c -- "$pattern" "$log" || true)" -ge "$count" ] && return 0
+      sleep 0.1
+    done
+  done
+  fail "no '$pattern' (x$count) after pressing $k"
 }
 
 "$dev" --data "$work/archive" --data "$generated" --start 60 --size 320x180 > "$log" 2>&1 &
@@ -58,21 +78,20 @@ awk -v a="$changed" -v b="$resumed" 'BEGIN { exit !(b >= a && b < a + 0.5) }' ||
   fail "changed at $changed s but went on from $resumed s"
 
 # Paused, an edit keeps the time and the pause.
-key space
-wait_for "paused at" 1 10
+press_until space "paused at" 1
 paused=$(time_of "paused at")
 echo "<!-- another edit -->" >> "$script"
 wait_for "playing from" 3 30
 grep "playing from" "$log" | tail -1 | grep -q "playing from $paused s (paused)" ||
   fail "paused at $paused s, but: $(grep 'playing from' "$log" | tail -1)"
-key space
-wait_for "resumed at" 1 10
+press_until space "resumed at" 1
 
 # A broken script: its error, and the last good show goes on.
 cp "$script" "$work/good.xml"
 sed -i 's|<mainloop>|<mainloop><time from="1" to="oops">|' "$script"
 wait_for "the last good show plays on" 1 30
-grep -q "Error Parsing Script\|DemoScript Parser\|Not a number\|oops" "$log" || fail "no script error reported"
+grep -q "Error Parsing Script" "$log" || fail "no script error reported"
+grep -q "demo.xml, line [0-9]" "$log" || fail "the error does not say where"
 wait_for "playing from" 4 30
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the player ended on a broken script"
@@ -81,8 +100,10 @@ kill -0 "$pid" 2>/dev/null || fail "the player ended on a broken script"
 cp "$work/good.xml" "$script"
 wait_for "playing from" 5 30
 
-key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in 1 2 3 4 5; do
+  key Escape
+  for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
+done
 kill -0 "$pid" 2>/dev/null && fail "Escape did not end the player"
 wait "$pid" || fail "the player exited with an error"
 pid=
