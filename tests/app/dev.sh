@@ -100,6 +100,19 @@ kill -0 "$pid" 2>/dev/null || fail "the player ended on a broken script"
 cp "$work/good.xml" "$script"
 wait_for "playing from" 5 30
 
+# A shader edit rebuilds too; a shader that does not compile is reported by
+# name while the last good show plays on.
+shader="$work/archive/Shaders/Blit.cg"
+cp "$shader" "$work/good.cg"
+echo "// an edit" >> "$shader"
+wait_for "playing from" 6 30
+echo "this is not Cg" >> "$shader"
+wait_for "the last good show plays on" 2 30
+grep -q "Blit.cg" "$log" || fail "the shader error does not name the shader"
+wait_for "playing from" 7 30
+cp "$work/good.cg" "$shader"
+wait_for "playing from" 8 30
+
 for _ in 1 2 3 4 5; do
   key Escape
   for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
