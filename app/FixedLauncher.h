@@ -17,8 +17,9 @@ public:
     {
     }
     // Over a window that outlives this launcher: it keeps a reference for its life.
-    FixedLauncher(Halvex::SDLWindow* shared, int multisample)
-        : window(shared), width(shared->GetWidth()), height(shared->GetHeight()), multisample(multisample)
+    FixedLauncher(Halvex::SDLWindow* shared, int multisample, int deviceOptions)
+        : window(shared), width(shared->GetWidth()), height(shared->GetHeight()), multisample(multisample),
+          deviceOptions(deviceOptions)
     {
         window->AddRef();
     }
@@ -26,7 +27,7 @@ public:
     Halvex::Window* GetWindow() override { return window; }
     float GetAspect() override { return float(width) / float(height); }
     bool IsMuted() override { return true; }
-    int GetOptions() override { return 0; }
+    int GetOptions() override { return deviceOptions; }
     int GetMultisampleCount() override { return multisample; }
     Halvex::Utils::Vector2t<int> GetResolution() override { return Halvex::Utils::Vector2t<int>(width, height); }
     int GetBackend() override { return 2; }
@@ -34,6 +35,7 @@ public:
 private:
     Halvex::SDLWindow* window;
     int width, height, multisample;
+    int deviceOptions = 0;
 };
 
 } // namespace App

@@ -5,6 +5,7 @@
 //
 //   parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]...
 //
+// Full screen at the given size, or in a window with --window.
 // The content comes from the source tree's data/archive and the build's
 // generated folder, or from the --data folders given (looked up in order).
 // What it does is also told on standard output, a line each.
@@ -49,6 +50,7 @@ using Halvex::Utils::String;
 struct Options {
     double start = 0;
     int width = 1280, height = 720;
+    bool fullscreen = true;
     std::vector<std::string> data;
 };
 
@@ -64,7 +66,8 @@ Options Parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--window") {
-            continue;  // the player always runs in a window
+            o.fullscreen = false;
+            continue;
         }
         if (i + 1 >= argc) {
             Usage(("missing value for " + a).c_str());
@@ -204,7 +207,7 @@ public:
         if (!window) {
             window = new Halvex::SDLWindow(options.width, options.height, request.title, false);
         }
-        return new App::FixedLauncher(window, 0);
+        return new App::FixedLauncher(window, 0, options.fullscreen ? Halvex::Graphics::DeviceOptionFullscreen : 0);
     }
 
     double LoaderFadeSeconds() override { return firstRun ? 1.0 : 0.0; }

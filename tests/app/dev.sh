@@ -63,7 +63,7 @@ press_until() {
   fail "no '$pattern' (x$count) after pressing $k"
 }
 
-"$dev" --data "$work/archive" --data "$generated" --start 60 --size 320x180 > "$log" 2>&1 &
+"$dev" --data "$work/archive" --data "$generated" --start 60 --size 320x180 --window > "$log" 2>&1 &
 pid=$!
 wait_for "playing from 60.00 s" 1 120
 
