@@ -414,7 +414,10 @@ private:
         }
         if (!session.error.empty()) {
             font->SetColor(1, 0.35f, 0.3f, 1);
-            font->DrawText(end, session.error.c_str(), 12, 40, float(width - 12), float(height - 12), true);
+            if (errorText.Length() == 0) {
+                errorText = session.error.c_str();  // made once, not every frame
+            }
+            font->DrawText(end, errorText, 12, 40, float(width - 12), float(height - 12), true);
         }
         font->End();
         state->SetDefaults();
@@ -433,6 +436,7 @@ private:
     bool reload = false;
     Halvex::Utils::Assets::Font* font = nullptr;
     Halvex::Graphics::Program* program = nullptr;
+    String errorText;
 };
 
 // The loader's XML messages name the fault but not the place: the file and
