@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include "halvex/platform/WindowsApi.h"
+#endif
+
 namespace {
 
 // A message box, or standard error where no display can show one; then exit code 1.
@@ -22,9 +26,7 @@ void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils:
     std::exit(1);
 }
 
-} // namespace
-
-int main()
+int Play()
 {
     Torvu::SetFatalErrorHandler(ReportFatalError);
     try {
@@ -36,3 +38,17 @@ int main()
         Torvu::FatalError(e.GetMessage(), "Unhandled Exception");
     }
 }
+
+} // namespace
+
+#ifdef _WIN32
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    return Play();
+}
+#else
+int main()
+{
+    return Play();
+}
+#endif

@@ -10,7 +10,11 @@
 #include "Fit.h"
 #include "gui/CameraEditor.h"
 #include "halvex/graphics/opengl/OpenGLDevice.h"
+#ifdef _WIN32
+#include "halvex/platform/DInputInputContext.h"
+#else
 #include "halvex/platform/SDLInputContext.h"
+#endif
 #include "halvex/utils/Exception.h"
 
 #include <algorithm>
@@ -184,8 +188,12 @@ int Demo::Run()
     launcher = host->CreateLauncher(request);
 
     if (launcher->GetBackend() != 2) {
+#ifdef _WIN32
+        FatalError("The Direct3D 9 backend is not part of this build yet. Choose \"OpenGL 2\".", "Unhandled Exception");
+#else
         FatalError("The Direct3D 9 backend belongs to the Windows build of this program. Choose \"OpenGL 2\" here.",
                    "Unhandled Exception");
+#endif
     }
     device = CreateOpenGLDevice(launcher->GetWindow(), DepthStencilFormatD24S8, launcher->GetMultisampleCount(),
                                 launcher->GetOptions());
@@ -194,7 +202,11 @@ int Demo::Run()
     ComputeViewports();
     device->SetViewport(windowViewport[0], windowViewport[1], windowViewport[2], windowViewport[3]);
 
+#ifdef _WIN32
+    input = new InputSnapshot(new Halvex::Input::DInputInputContext(launcher->GetWindow()), launcher->GetWindow());
+#else
     input = new InputSnapshot(new Halvex::Input::SDLInputContext(launcher->GetWindow()), launcher->GetWindow());
+#endif
 
     host->BeforeSound();
     soundSystem = new SoundSystem;

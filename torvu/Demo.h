@@ -5,7 +5,7 @@
 #include "Services.h"
 #include "SoundSystem.h"
 #include "Soundtrack.h"
-#include "gui/LauncherGtk.h"
+#include "gui/LauncherDialog.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/utils/State.h"
 #include "halvex/utils/Timer.h"

@@ -1,6 +1,5 @@
 #include "OggDecoder.h"
 
-#include <SDL.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>
@@ -11,7 +10,6 @@ namespace Sound {
 namespace {
 
 const int outputRate = 44100;
-const int chunkFrames = 1024;
 
 size_t ReadMemory(void* destination, size_t size, size_t count, void* source)
 {
@@ -44,16 +42,13 @@ long TellMemory(void* source) { return (long)static_cast<OggDecoder*>(source)->p
 
 } // namespace
 
-OggDecoder::OggDecoder() : vorbis(nullptr), converter(nullptr), channels(0), totalFrames(0), ended(false) {}
+OggDecoder::OggDecoder() : vorbis(nullptr), channels(0), rate(0), totalFrames(0), ended(false) {}
 
 OggDecoder::~OggDecoder()
 {
     if (vorbis) {
         ov_clear(vorbis);
         delete vorbis;
-    }
-    if (converter) {
-        SDL_FreeAudioStream(converter);
     }
 }
 
@@ -75,30 +70,14 @@ bool OggDecoder::Open(const char* bytes, int64_t byteCount)
         return false;
     }
     channels = info->channels;
-    totalFrames = (int64_t)((double)sourceFrames * outputRate / info->rate + 0.5);
-    converter = SDL_NewAudioStream(AUDIO_F32SYS, 2, (int)info->rate, AUDIO_F32SYS, 2, outputRate);
-    return converter != nullptr;
+    rate = info->rate;
+    totalFrames = (int64_t)((double)sourceFrames * outputRate / rate + 0.5);
+    return true;
 }
 
-int OggDecoder::Read(float* out, int count)
+bool OggDecoder::Decode()
 {
-    const int frameBytes = 2 * sizeof(float);
-    int done = 0;
-    float interleaved[chunkFrames * 2];
-    while (done < count) {
-        int available = SDL_AudioStreamAvailable(converter) / frameBytes;
-        if (available > 0) {
-            int take = available < count - done ? available : count - done;
-            int got = SDL_AudioStreamGet(converter, out + 2 * done, take * frameBytes);
-            if (got <= 0) {
-                break;
-            }
-            done += got / frameBytes;
-            continue;
-        }
-        if (ended) {
-            break;
-        }
+    for (;;) {
         float** pcm = nullptr;
         int bitstream = 0;
         long frames = ov_read_float(vorbis, &pcm, chunkFrames, &bitstream);
@@ -106,27 +85,64 @@ int OggDecoder::Read(float* out, int count)
             continue;  // a gap in the data; decoding carries on after it
         }
         if (frames <= 0) {
-            // The end, or data that cannot be decoded: what is buffered still plays.
-            ended = true;
-            SDL_AudioStreamFlush(converter);
-            continue;
+            return false;  // the end, or data that cannot be decoded
         }
         // Mono plays on both sides; beyond two channels, the first two are the front pair.
         for (long i = 0; i < frames; ++i) {
-            interleaved[2 * i] = pcm[0][i];
-            interleaved[2 * i + 1] = pcm[channels > 1 ? 1 : 0][i];
+            decoded[2 * (count + i)] = pcm[0][i];
+            decoded[2 * (count + i) + 1] = pcm[channels > 1 ? 1 : 0][i];
         }
-        SDL_AudioStreamPut(converter, interleaved, (int)(frames * frameBytes));
+        count += (int)frames;
+        return true;
+    }
+}
+
+int OggDecoder::Read(float* out, int wanted)
+{
+    // Output frame k sits at source position k * rate / 44100; it is
+    // interpolated between the two source frames around it (a copy when the
+    // rates match).
+    int done = 0;
+    while (done < wanted) {
+        const int64_t at = next * rate;
+        const int64_t i = at / outputRate;
+        const int64_t decodedEnd = base + count;
+        if (i + 1 < decodedEnd || (ended && i < decodedEnd)) {
+            const float* a = decoded + 2 * (i - base);
+            const float* b = i + 1 < decodedEnd ? a + 2 : a;
+            const float t = float(at % outputRate) / float(outputRate);
+            out[2 * done] = a[0] + (b[0] - a[0]) * t;
+            out[2 * done + 1] = a[1] + (b[1] - a[1]) * t;
+            ++done;
+            ++next;
+            continue;
+        }
+        if (ended) {
+            break;
+        }
+        // Keep the one frame still needed, drop the rest, decode what follows.
+        if (i == decodedEnd - 1) {
+            decoded[0] = decoded[2 * (i - base)];
+            decoded[1] = decoded[2 * (i - base) + 1];
+            base = i;
+            count = 1;
+        } else {
+            base = decodedEnd;
+            count = 0;
+        }
+        if (!Decode()) {
+            ended = true;
+        }
     }
     return done;
 }
 
 void OggDecoder::Seek(int64_t frame)
 {
-    vorbis_info* info = ov_info(vorbis, -1);
-    int64_t sourceFrame = (int64_t)((double)frame * info->rate / outputRate + 0.5);
-    ov_pcm_seek(vorbis, sourceFrame);
-    SDL_AudioStreamClear(converter);
+    next = frame < 0 ? 0 : frame;
+    base = next * rate / outputRate;
+    count = 0;
+    ov_pcm_seek(vorbis, base);
     ended = false;
 }
 

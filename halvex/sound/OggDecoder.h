@@ -3,7 +3,6 @@
 #include <cstdint>
 
 struct OggVorbis_File;
-struct _SDL_AudioStream;
 
 namespace Halvex {
 namespace Sound {
@@ -33,9 +32,19 @@ public:
     int64_t position = 0;
 
 private:
+    static const int chunkFrames = 1024;
+
+    // Appends up to one chunk of decoded stereo frames; false at the end.
+    bool Decode();
+
     OggVorbis_File* vorbis;
-    _SDL_AudioStream* converter;
     int channels;
+    long rate;
+    // Decoded source frames base .. base + count - 1, interleaved stereo.
+    float decoded[2 * (chunkFrames + 1)];
+    int64_t base = 0;
+    int count = 0;
+    int64_t next = 0;  // the output frame Read makes next
     int64_t totalFrames;
     bool ended;
 };

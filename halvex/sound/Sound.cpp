@@ -1,7 +1,8 @@
 // The mixer, in sections:
 //   state       streams, channels, the process-wide mixer
 //   mixing      the callback that decodes, mixes, tracks positions and analyses
-//   devices     the SDL audio device, or the silent clock thread in its place
+//   devices     the audio device (SDL's, or waveOut on Windows), or the silent
+//               clock thread in its place
 //   calls       the library's calls, made from the caller's thread
 
 #include "Sound.h"
@@ -9,7 +10,12 @@
 #include "OggDecoder.h"
 #include "Spectrum.h"
 
+#ifdef _WIN32
+#include "halvex/platform/WindowsApi.h"
+#include <mmsystem.h>
+#else
 #include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -72,7 +78,13 @@ struct Mixer {
     Channel channels[maxChannelLimit];
     std::vector<Stream*> streams;  // every stream opened, freed by Close
 
+#ifdef _WIN32
+    HWAVEOUT device = nullptr;
+    HANDLE bufferDone = nullptr;   // signalled by waveOut as each buffer finishes
+    std::thread feeder;
+#else
     SDL_AudioDeviceID device = 0;
+#endif
     int deviceFrames = 0;          // what the device holds beyond the buffer being filled
     std::thread silentClock;
     std::atomic<bool> stopping{false};
@@ -161,10 +173,12 @@ void Mix(float* out, int frames, int extraLatency)
 
 // ---------------------------------------------------------------- devices
 
+#ifndef _WIN32
 void DeviceCallback(void*, Uint8* stream, int bytes)
 {
     Mix(reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)), mixer->deviceFrames);
 }
+#endif
 
 // Without an audio device, the same mixing runs at the pace of the wall
 // clock, so positions and the spectrum behave as if someone listened.
@@ -178,6 +192,84 @@ void SilentClock()
     }
 }
 
+#ifdef _WIN32
+// waveOut plays a queue of buffers; the feeder keeps it full, refilling each
+// buffer as the device hands it back. What is queued behind the buffer being
+// filled is the device's latency.
+const int waveBuffers = 4;
+
+void Feed()
+{
+    Mixer& m = *mixer;
+    std::vector<float> mix(2 * callbackFrames);
+    std::vector<int16_t> samples(size_t(waveBuffers) * 2 * callbackFrames);
+    WAVEHDR headers[waveBuffers] = {};
+    for (int i = 0; i < waveBuffers; ++i) {
+        headers[i].lpData = reinterpret_cast<LPSTR>(samples.data() + size_t(i) * 2 * callbackFrames);
+        headers[i].dwBufferLength = DWORD(2 * callbackFrames * sizeof(int16_t));
+        waveOutPrepareHeader(m.device, &headers[i], sizeof(WAVEHDR));
+        headers[i].dwFlags |= WHDR_DONE;
+    }
+    while (!m.stopping.load()) {
+        bool wrote = false;
+        for (int i = 0; i < waveBuffers; ++i) {
+            if (!(headers[i].dwFlags & WHDR_DONE)) {
+                continue;
+            }
+            Mix(mix.data(), callbackFrames, m.deviceFrames);
+            int16_t* out = reinterpret_cast<int16_t*>(headers[i].lpData);
+            for (int k = 0; k < 2 * callbackFrames; ++k) {
+                const float v = mix[k] < -1.0f ? -1.0f : mix[k] > 1.0f ? 1.0f : mix[k];
+                out[k] = int16_t(v * 32767.0f);
+            }
+            headers[i].dwFlags &= ~DWORD(WHDR_DONE);
+            waveOutWrite(m.device, &headers[i], sizeof(WAVEHDR));
+            wrote = true;
+        }
+        if (!wrote) {
+            WaitForSingleObject(m.bufferDone, 50);
+        }
+    }
+    waveOutReset(m.device);
+    for (int i = 0; i < waveBuffers; ++i) {
+        waveOutUnprepareHeader(m.device, &headers[i], sizeof(WAVEHDR));
+    }
+}
+
+bool OpenDevice(Mixer& m)
+{
+    WAVEFORMATEX format = {};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = mixRate;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = format.nChannels * format.wBitsPerSample / 8;
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    m.bufferDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!m.bufferDone) {
+        return false;
+    }
+    if (waveOutOpen(&m.device, WAVE_MAPPER, &format, DWORD_PTR(m.bufferDone), 0, CALLBACK_EVENT) != MMSYSERR_NOERROR) {
+        m.device = nullptr;
+        CloseHandle(m.bufferDone);
+        m.bufferDone = nullptr;
+        return false;
+    }
+    m.deviceFrames = (waveBuffers - 1) * callbackFrames;
+    m.feeder = std::thread(Feed);
+    return true;
+}
+
+void CloseDevice(Mixer& m)
+{
+    m.stopping = true;
+    SetEvent(m.bufferDone);
+    m.feeder.join();
+    waveOutClose(m.device);
+    CloseHandle(m.bufferDone);
+    m.device = nullptr;
+}
+#else
 bool OpenDevice(Mixer& m)
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -200,6 +292,14 @@ bool OpenDevice(Mixer& m)
     SDL_PauseAudioDevice(m.device, 0);
     return true;
 }
+
+void CloseDevice(Mixer& m)
+{
+    SDL_CloseAudioDevice(m.device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m.device = 0;
+}
+#endif
 
 int64_t HeardFrames(Stream* s)
 {
@@ -282,8 +382,7 @@ void Close()
         return;
     }
     if (mixer->device) {
-        SDL_CloseAudioDevice(mixer->device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        CloseDevice(*mixer);
     }
     if (mixer->silentClock.joinable()) {
         mixer->stopping = true;

@@ -25,7 +25,8 @@ _locale_t CLocale()
     return locale;
 }
 
-float ParseFloat(const char* text, char** end) { return _strtof_l(text, end, CLocale()); }
+// msvcrt.dll has no float variant.
+float ParseFloat(const char* text, char** end) { return (float)_strtod_l(text, end, CLocale()); }
 
 void FormatFloat(char* buffer, size_t size, float value)
 {

@@ -1,16 +1,40 @@
 #include "Timer.h"
 
+#ifdef _WIN32
+#include "halvex/platform/WindowsApi.h"
+#else
 #include <chrono>
+#endif
 
 namespace Halvex {
 namespace Utils {
 
+#ifdef _WIN32
+double Now()
+{
+    // The counter's frequency is fixed at boot: its reciprocal is taken once.
+    static const double secondsPerTick = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return 1.0 / double(frequency.QuadPart);
+    }();
+    static const LONGLONG base = [] {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return now.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart - base) * secondsPerTick;
+}
+#else
 double Now()
 {
     using Clock = std::chrono::steady_clock;
     static const Clock::time_point base = Clock::now();
     return std::chrono::duration<double>(Clock::now() - base).count();
 }
+#endif
 
 Timer::Timer(double (*clock)()) : clock(clock), fps(0)
 {

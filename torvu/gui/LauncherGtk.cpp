@@ -4,7 +4,7 @@
 //   actions    the buttons
 //   dialog     running it
 
-#include "LauncherGtk.h"
+#include "LauncherDialog.h"
 
 #include "LauncherModel.h"
 #include "ProgramIcon.h"

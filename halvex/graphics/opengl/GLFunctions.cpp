@@ -13,8 +13,10 @@ bool allLoaded = true;
 
 bool LoadGLFunctions(void* (*resolve)(const char* name))
 {
+// Through a second macro, so a name given as a macro is expanded first.
+#define HALVEX_GL_NAME(name) #name
 #define HALVEX_GL_LOAD(type, name, member)                   \
-    gl.member = reinterpret_cast<type>(resolve(#name));     \
+    gl.member = reinterpret_cast<type>(resolve(HALVEX_GL_NAME(name))); \
     if (!gl.member) {                                       \
         allLoaded = false;                                  \
     }

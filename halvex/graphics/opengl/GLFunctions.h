@@ -3,11 +3,21 @@
 // The OpenGL entry points beyond OpenGL 1.1, loaded by name once a context
 // exists. All of them are required: a missing one fails device creation.
 
+#ifdef _WIN32
+#include "halvex/platform/WindowsApi.h"
+#endif
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 namespace Halvex {
 namespace Graphics {
+
+// The window system's pixel format choice, third in the list.
+#ifdef _WIN32
+#define HALVEX_GL_CHOOSE_FORMAT wglChoosePixelFormatARB
+#else
+#define HALVEX_GL_CHOOSE_FORMAT glXChooseFBConfig
+#endif
 
 // An entry point whose type the caller casts to when it uses it.
 using GLGenericProc = void (*)();
@@ -16,7 +26,7 @@ using GLGenericProc = void (*)();
 #define HALVEX_GL_FUNCTIONS(X)                                                                         \
     X(PFNGLCLIENTACTIVETEXTUREARBPROC, glClientActiveTexture, ClientActiveTexture)                        \
     X(PFNGLMULTITEXCOORD4FVARBPROC, glMultiTexCoord4fv, MultiTexCoord4fv)                                 \
-    X(GLGenericProc, glXChooseFBConfig, ChooseFBConfig)                                                   \
+    X(GLGenericProc, HALVEX_GL_CHOOSE_FORMAT, ChooseFormat)                                             \
     X(PFNGLACTIVETEXTUREARBPROC, glActiveTextureARB, ActiveTexture)                                    \
     X(PFNGLCOMPRESSEDTEXIMAGE3DARBPROC, glCompressedTexImage3DARB, CompressedTexImage3D)               \
     X(PFNGLCOMPRESSEDTEXIMAGE2DARBPROC, glCompressedTexImage2DARB, CompressedTexImage2D)               \

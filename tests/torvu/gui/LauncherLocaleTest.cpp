@@ -1,5 +1,5 @@
 #include "halvex/utils/String.h"
-#include "torvu/gui/LauncherGtk.h"
+#include "torvu/gui/LauncherDialog.h"
 
 #include "tests/support/CommaLocale.h"
 

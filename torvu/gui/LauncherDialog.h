@@ -15,13 +15,15 @@ struct LauncherRequest {
     Halvex::Utils::FileSystem* files = nullptr;
 };
 
-// Opens GTK on the display, keeping the process in the C locale that every
-// text format of the show is read and written in. False without a display.
+// Readies the platform's dialog toolkit (GTK on the display, keeping the
+// process in the C locale every text format of the show is read and written
+// in). False without a display.
 bool InitLauncherToolkit();
 
-// The launcher dialog in GTK. It returns only after the viewer confirmed, with
-// the application window made; cancelling or closing it ends the process
-// with exit code 0. Throws when no display can be reached.
+// The launcher dialog (the Win32 dialog resource on Windows, GTK elsewhere).
+// It returns only after the viewer confirmed, with the application window
+// made; cancelling or closing it ends the process with exit code 0. Throws
+// when no display can be reached.
 Launcher* ShowLauncherDialog(const LauncherRequest& request);
 
 } // namespace Torvu

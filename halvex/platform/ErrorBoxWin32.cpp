@@ -1,0 +1,12 @@
+#include "ErrorBox.h"
+
+#include "halvex/platform/WindowsApi.h"
+
+namespace Halvex {
+
+bool ShowErrorBox(const char* caption, const char* message)
+{
+    return MessageBoxA(nullptr, message, caption, MB_OK | MB_ICONERROR) != 0;
+}
+
+} // namespace Halvex
