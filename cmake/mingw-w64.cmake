@@ -16,3 +16,6 @@ set(PARVO_WINDOWS_DEPS "/var/cache/parvo-windows/deps" CACHE PATH "Prefix of the
 list(PREPEND CMAKE_FIND_ROOT_PATH ${PARVO_WINDOWS_DEPS})
 set(ENV{PKG_CONFIG_LIBDIR} "${PARVO_WINDOWS_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
+
+# The build's Windows programs (tests and their discovery) run under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-exec.sh)

@@ -2,8 +2,11 @@
 
 // Small helpers for tests that need files on disk.
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -19,13 +22,24 @@ class TempDir {
 public:
     TempDir()
     {
-        char pattern[] = "/tmp/parvo-test-XXXXXX";
-        if (!mkdtemp(pattern)) {
-            throw std::runtime_error("mkdtemp failed");
+        static std::atomic<unsigned> serial{0};
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() /
+                ("parvo-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+            if (std::filesystem::create_directory(candidate)) {
+                path = candidate.generic_string();
+                return;
+            }
         }
-        path = pattern;
+        throw std::runtime_error("cannot make a temporary folder");
     }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 

@@ -16,6 +16,13 @@ namespace Testing {
 // cannot be made (the set-up script installs Debian's locale sources).
 inline bool UseCommaLocale()
 {
+#ifdef _WIN32
+    if (!std::setlocale(LC_ALL, "German_Germany.1252")) {
+        ADD_FAILURE() << "the German locale does not load";
+        return false;
+    }
+    return true;
+#else
     static const std::string folder = [] {
         char pattern[] = "/tmp/parvo-locale-XXXXXX";
         const char* made = mkdtemp(pattern);
@@ -36,6 +43,7 @@ inline bool UseCommaLocale()
         return false;
     }
     return true;
+#endif
 }
 
 // Back to the C locale.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <sys/stat.h>
 
@@ -27,9 +29,9 @@ TEST(DirectoryFileSystem, NamesCaseFoldersAndEscapes)
 {
     TestFiles::TempDir dir;
     const std::string first = dir.File("first"), second = dir.File("second");
-    mkdir(first.c_str(), 0755);
-    mkdir(second.c_str(), 0755);
-    mkdir((first + "/Shaders").c_str(), 0755);
+    std::filesystem::create_directory(first);
+    std::filesystem::create_directory(second);
+    std::filesystem::create_directory(first + "/Shaders");
     TestFiles::Write(first + "/demo.xml", TestFiles::FromText("first demo"));
     TestFiles::Write(first + "/Shaders/Blit.cg", TestFiles::FromText("blit"));
     TestFiles::Write(second + "/demo.xml", TestFiles::FromText("second demo"));
@@ -60,5 +62,10 @@ TEST(DirectoryFileSystem, NamesCaseFoldersAndEscapes)
     for (const auto& c : cases) {
         EXPECT_EQ(ReadAll(files, c.name), c.expected) << c.name;
     }
+#ifdef _WIN32
+    // The file system itself ignores case here: the name as asked opens the file.
+    EXPECT_STRCASEEQ(files.Resolve("SHADERS/blit.cg").CStr(), (first + "/Shaders/Blit.cg").c_str());
+#else
     EXPECT_EQ(std::string(files.Resolve("SHADERS/blit.cg").CStr()), first + "/Shaders/Blit.cg");
+#endif
 }

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program and its tests (build-windows/), then runs
+# them under Wine 10 in a Debian 13 root, on a virtual X display. Needs the
+# Linux build's data archive (build/baseparvo.tv3): scripts/test.sh builds
+# that first. Everything it installs or builds is cached on the machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+bash scripts/setup-windows.sh
+bash scripts/windows-deps.sh >/dev/null
+root=$(bash scripts/wine-root.sh)
+export PARVO_WINE_ROOT=$root
+
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DPARVO_ARCHIVE="$repo/build/baseparvo.tv3"
+cmake --build build-windows
+
+# The project, the X sockets and the fonts the tests read are mounted into
+# the root at their own paths; Wine sees them through links on its C: drive.
+mounts=()
+cleanup() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/.wine-parvo \
+    wineserver -k >/dev/null 2>&1 || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  local i
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+bind() { # host folder, mount type options
+  mkdir -p "$root$1"
+  if ! mountpoint -q "$root$1"; then
+    mount "${@:2}" "$1" "$root$1"
+    mounts+=("$root$1")
+  fi
+}
+bind /proc -t proc
+bind /dev --bind
+bind "$repo" --bind
+bind /tmp/.X11-unix --bind
+bind /usr/share/fonts/truetype/crosextra --bind
+
+# A display of our own: -displayfd picks a free number.
+mkdir -p /tmp/.X11-unix
+exec 9< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+read -r display <&9
+xvfb=$(pgrep -n -x Xvfb)
+export DISPLAY=:$display
+
+# One Wine server for the whole run, started before ctest so Wine's helper
+# processes never hold ctest's output pipe.
+wine_env=(/usr/bin/env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/.wine-parvo WINEDEBUG=-all)
+chroot "$root" "${wine_env[@]}" wineserver -p </dev/null >/dev/null 2>&1
+chroot "$root" "${wine_env[@]}" DISPLAY="$DISPLAY" wine cmd /c ver </dev/null >/dev/null 2>&1
+top=/$(echo "$repo" | cut -d/ -f2)
+for link in "$top" /usr; do
+  ln -sfn "$link" "$root/root/.wine-parvo/drive_c/${link#/}"
+done
+
+ctest --test-dir build-windows --output-on-failure -j2
