@@ -20,9 +20,17 @@ namespace {
 // A message box, or standard error where no display can show one; then exit code 1.
 void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
 {
+#ifdef _WIN32
+    // A GUI program has no console of its own; when started from one (or
+    // under a test), the text goes there too, before the box waits.
+    std::fprintf(stderr, "%s: %s\n", caption.CStr(), message.CStr());
+    std::fflush(stderr);
+    Halvex::ShowErrorBox(caption.CStr(), message.CStr());
+#else
     if (!Halvex::ShowErrorBox(caption.CStr(), message.CStr())) {
         std::fprintf(stderr, "%s: %s\n", caption.CStr(), message.CStr());
     }
+#endif
     std::exit(1);
 }
 

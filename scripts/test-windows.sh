@@ -42,9 +42,9 @@ bind /usr/share/fonts/truetype/crosextra --bind
 
 # A display of our own: -displayfd picks a free number.
 mkdir -p /tmp/.X11-unix
-exec 9< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+exec 9< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb=$!
 read -r display <&9
-xvfb=$(pgrep -n -x Xvfb)
 export DISPLAY=:$display
 
 # One Wine server for the whole run, started before ctest so Wine's helper
@@ -57,4 +57,4 @@ for link in "$top" /usr; do
   ln -sfn "$link" "$root/root/.wine-parvo/drive_c/${link#/}"
 done
 
-ctest --test-dir build-windows --output-on-failure -j2
+ctest --test-dir build-windows --output-on-failure -j2 "$@"

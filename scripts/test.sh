@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test. Tests that need
 # an X display run under xvfb-run; the archive and core-type tests run a
-# second time under AddressSanitizer.
+# second time under AddressSanitizer; then the Windows build is made and
+# tested under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,8 @@ trap 'rm -f "$log"' EXIT
 # pipefail: a pipeline fails when ctest does.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2 2>&1 | tee "$log" || status=1
 ctest --test-dir build-asan -L sanitize --output-on-failure -j2 2>&1 | tee -a "$log" || status=1
+# The Windows build, cross-compiled and tested under Wine.
+bash scripts/test-windows.sh 2>&1 | tee -a "$log" || status=1
 # A test that skipped tested nothing: that fails the run.
 if grep -q '\*\*\*Skipped\|Not Run' "$log"; then
   echo "Some tests were skipped or not run:"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Windows program under Wine, driven by keystrokes: the launcher dialog
+# opens with the show's title, Escape cancels with exit code 0, and each way
+# to a fatal error shows a message box with its caption and ends with exit
+# code 1. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
+set -uo pipefail
+build=$1 wine_exec=$2
+work="$build/dialog-tests"
+rm -rf "$work"
+mkdir -p "$work/empty"
+trap 'rm -rf "$work"' EXIT
+
+# Waits for a window with this exact title; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+failures=0
+# case | folder | keys for the launcher ("" when none opens) | message box caption | exit code | stderr text
+check() {
+  local name=$1 folder=$2 keys=$3 caption=$4 expected=$5 text=$6
+  (cd "$folder" && exec "$wine_exec" "$build/parvo.exe") >"$work/out" 2>"$work/err" &
+  local pid=$! ok=1
+  if [ -n "$keys" ]; then
+    if wait_window Parvo >/dev/null; then
+      sleep 0.5
+      xdotool key --delay 150 $keys
+    else
+      echo "  no launcher dialog appeared"; ok=0
+    fi
+  fi
+  if [ -n "$caption" ]; then
+    if wait_window "$caption" >/dev/null; then
+      sleep 0.3
+      xdotool key Return
+    else
+      echo "  no message box \"$caption\" appeared"; ok=0
+    fi
+  fi
+  local status=0
+  for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+  if kill -0 $pid 2>/dev/null; then kill $pid; echo "  still running"; ok=0; fi
+  wait $pid; status=$?
+  if [ "$status" -ne "$expected" ]; then echo "  exit code $status, expected $expected"; ok=0; fi
+  if [ -n "$text" ] && ! grep -qF "$text" "$work/err"; then
+    echo "  standard error lacks: $text"; sed 's/^/    /' "$work/err"; ok=0
+  fi
+  if [ $ok -eq 1 ]; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+
+check no-archive "$work/empty" "" "Error Parsing Script" 1 \
+  "The following asset could not be loaded: demo.xml"
+check cancel "$build" "Escape" "" 0 ""
+check opengl-without-cg "$build" "Return" "Unhandled Exception" 1 \
+  "needs the NVIDIA Cg runtime, and cg.dll could not be loaded"
+# The backend list has the focus: Up chooses "Direct3D 9".
+check direct3d "$build" "Up Return" "Unhandled Exception" 1 "Direct3D 9 backend"
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]
