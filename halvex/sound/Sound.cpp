@@ -210,12 +210,24 @@ void Feed()
         waveOutPrepareHeader(m.device, &headers[i], sizeof(WAVEHDR));
         headers[i].dwFlags |= WHDR_DONE;
     }
+    // A device without a clock of its own (a null driver) hands buffers back
+    // at once; the feeder then keeps to the wall clock, never more than the
+    // queue ahead of it, so positions still follow real time.
+    const auto start = std::chrono::steady_clock::now();
+    int64_t fed = 0;
     while (!m.stopping.load()) {
         bool wrote = false;
         for (int i = 0; i < waveBuffers; ++i) {
             if (!(headers[i].dwFlags & WHDR_DONE)) {
                 continue;
             }
+            const int64_t due = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - start).count() * mixRate / 1000000 +
+                                int64_t(waveBuffers + 1) * callbackFrames;
+            if (fed >= due) {
+                break;
+            }
+            fed += callbackFrames;
             Mix(mix.data(), callbackFrames, m.deviceFrames);
             int16_t* out = reinterpret_cast<int16_t*>(headers[i].lpData);
             for (int k = 0; k < 2 * callbackFrames; ++k) {
@@ -227,7 +239,7 @@ void Feed()
             wrote = true;
         }
         if (!wrote) {
-            WaitForSingleObject(m.bufferDone, 50);
+            WaitForSingleObject(m.bufferDone, 10);
         }
     }
     waveOutReset(m.device);
