@@ -1,0 +1,417 @@
+// The Direct3D 9 resources, in sections:
+//   surfaces   D3D9Surface and its stretch copy
+//   buffers    vertex and index buffers
+//   textures   2D, volume and cube textures, and their data upload
+//   samplers   D3D9SamplerState
+
+#include "D3D9Resources.h"
+
+#include "D3D9Translations.h"
+#include "halvex/utils/Exception.h"
+
+#include <cstring>
+
+namespace Halvex {
+namespace Graphics {
+
+// ---------------------------------------------------------------- surfaces
+
+D3D9Surface::D3D9Surface(IDirect3DDevice9* device, IDirect3DSurface9* surface, bool renderable)
+    : device(device), surface(surface), renderable(renderable)
+{
+}
+
+D3D9Surface::~D3D9Surface()
+{
+    surface->Release();
+}
+
+void D3D9Surface::Copy(Surface* source, int sourceX, int sourceY, int sourceWidth, int sourceHeight, int x, int y,
+                       int width, int height, FilterMode filter)
+{
+    D3D9Surface* from = static_cast<D3D9Surface*>(source);
+    if (!from->renderable || !renderable) {
+        throw Exception("Surface::Copy(): Source and destination surfaces must be renderable", ErrorInvalidState);
+    }
+    if (filter < 0 || filter > 2) {
+        throw Exception("Surface::Copy(): Illegal filter mode enum", ErrorEnumOutOfRange);
+    }
+    const RECT sourceRect = {sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight};
+    const RECT targetRect = {x, y, x + width, y + height};
+    if (FAILED(device->StretchRect(from->surface, &sourceRect, surface, &targetRect, TranslateFilterMode(filter)))) {
+        throw Exception("Surface::Copy(): Unable to perform the copy operation", ErrorUnsupported);
+    }
+}
+
+int D3D9Surface::GetWidth()
+{
+    D3DSURFACE_DESC desc;
+    surface->GetDesc(&desc);
+    return int(desc.Width);
+}
+
+int D3D9Surface::GetHeight()
+{
+    D3DSURFACE_DESC desc;
+    surface->GetDesc(&desc);
+    return int(desc.Height);
+}
+
+// ---------------------------------------------------------------- buffers
+
+namespace {
+
+void CheckMode(BufferMode mode)
+{
+    if (mode != BufferModeStatic && mode != BufferModeDynamic && mode != BufferModeVolatile) {
+        throw Exception("Invalid buffer mode enum", ErrorEnumOutOfRange);
+    }
+}
+
+// A volatile buffer rewritten whole is discarded, so the driver can hand out
+// fresh memory instead of waiting for the frames still reading the old.
+template <typename D3DBuffer>
+void Write(D3DBuffer* buffer, BufferMode mode, int bufferSize, const void* data, int offset, int size,
+           const char* lockFailure)
+{
+    const bool whole = size == 0 || (offset == 0 && size == bufferSize);
+    void* target = nullptr;
+    HRESULT result;
+    if (mode == BufferModeVolatile && whole) {
+        result = buffer->Lock(0, 0, &target, D3DLOCK_DISCARD);
+        offset = 0;
+    } else {
+        result = buffer->Lock(UINT(offset), UINT(size), &target, 0);
+    }
+    if (FAILED(result)) {
+        throw Exception(lockFailure);
+    }
+    std::memcpy(target, data, size_t(size == 0 ? bufferSize : size));
+    buffer->Unlock();
+}
+
+} // namespace
+
+D3D9VertexBuffer::D3D9VertexBuffer(IDirect3DDevice9* device, BufferMode mode, int size, int stride)
+    : buffer(nullptr), size(size), stride(stride), locked(nullptr), mode(mode)
+{
+    CheckMode(mode);
+    const bool volatileMode = mode == BufferModeVolatile;
+    if (FAILED(device->CreateVertexBuffer(UINT(size), volatileMode ? D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY : 0, 0,
+                                          volatileMode ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &buffer, nullptr))) {
+        throw Exception("Error creating vertex buffer");
+    }
+}
+
+D3D9VertexBuffer::~D3D9VertexBuffer()
+{
+    buffer->Release();
+}
+
+void D3D9VertexBuffer::SetData(const void* data, int offset, int length)
+{
+    Write(buffer, mode, size, data, offset, length, "Error locking vertex buffer");
+}
+
+void* D3D9VertexBuffer::Lock(LockMode lockMode, int offset, int length)
+{
+    if (FAILED(buffer->Lock(UINT(offset), UINT(length), &locked, lockMode == LockModeReadOnly ? D3DLOCK_READONLY : 0))) {
+        throw Exception("Error locking vertex buffer");
+    }
+    return locked;
+}
+
+void D3D9VertexBuffer::Unlock()
+{
+    buffer->Unlock();
+    locked = nullptr;
+}
+
+D3D9IndexBuffer::D3D9IndexBuffer(IDirect3DDevice9* device, BufferMode mode, int size, IndexType type)
+    : buffer(nullptr), size(size), locked(nullptr), mode(mode), type(type)
+{
+    CheckMode(mode);
+    const bool volatileMode = mode == BufferModeVolatile;
+    if (FAILED(device->CreateIndexBuffer(UINT(size), volatileMode ? D3DUSAGE_DYNAMIC : 0,
+                                         type == IndexType16 ? D3DFMT_INDEX16 : D3DFMT_INDEX32,
+                                         volatileMode ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &buffer, nullptr))) {
+        throw Exception("Error creating index buffer");
+    }
+}
+
+D3D9IndexBuffer::~D3D9IndexBuffer()
+{
+    buffer->Release();
+}
+
+void D3D9IndexBuffer::SetData(const void* data, int offset, int length)
+{
+    Write(buffer, mode, size, data, offset, length, "Error locking index buffer");
+}
+
+void* D3D9IndexBuffer::Lock(LockMode lockMode, int offset, int length)
+{
+    if (FAILED(buffer->Lock(UINT(offset), UINT(length), &locked, lockMode == LockModeReadOnly ? D3DLOCK_READONLY : 0))) {
+        throw Exception("Error locking index buffer");
+    }
+    return locked;
+}
+
+void D3D9IndexBuffer::Unlock()
+{
+    buffer->Unlock();
+    locked = nullptr;
+}
+
+// ---------------------------------------------------------------- textures
+
+namespace {
+
+bool IsDepth(PixelFormat format)
+{
+    return format == PixelFormatDepth24Stencil8 || format == PixelFormatDepth16;
+}
+
+DWORD Usage(PixelFormat format, bool renderable)
+{
+    return (IsDepth(format) ? 0 : D3DUSAGE_AUTOGENMIPMAP) | (renderable ? D3DUSAGE_RENDERTARGET : 0);
+}
+
+D3DPOOL Pool(bool renderable)
+{
+    return renderable ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+}
+
+void CheckCreation(HRESULT result, const char* invalidCall)
+{
+    if (SUCCEEDED(result)) {
+        return;
+    }
+    if (result == D3DERR_INVALIDCALL) {
+        throw Exception(invalidCall);
+    }
+    if (result == D3DERR_OUTOFVIDEOMEMORY) {
+        throw Exception("Error creating texture (out of video memory)");
+    }
+    if (result == E_OUTOFMEMORY) {
+        throw Exception("Error creating texture (out of memory)");
+    }
+    throw Exception("Error creating texture");
+}
+
+// Copies one level's texels into a locked rectangle, row by row at the
+// locked pitch. The device keeps 8-bit colour as B, G, R, A.
+void CopyLevel(const D3DLOCKED_RECT& target, const void* data, PixelFormat format, int width, int height)
+{
+    const int texel = BytesPerTexel(format);
+    if (texel == 0) {
+        throw Exception("Texture2D::SetData(): Unsupported pixel format");
+    }
+    const bool blocks = IsCompressed(format);
+    const int rowBytes = blocks ? (width / 4) * texel : width * texel;
+    const int rows = blocks ? height / 4 : height;
+    const unsigned char* from = static_cast<const unsigned char*>(data);
+    unsigned char* to = static_cast<unsigned char*>(target.pBits);
+    for (int r = 0; r < rows; ++r, from += rowBytes, to += target.Pitch) {
+        if (format == PixelFormatR8G8B8A8) {
+            for (int i = 0; i < rowBytes; i += 4) {
+                to[i] = from[i + 2];
+                to[i + 1] = from[i + 1];
+                to[i + 2] = from[i];
+                to[i + 3] = from[i + 3];
+            }
+        } else {
+            std::memcpy(to, from, size_t(rowBytes));
+        }
+    }
+}
+
+int LevelSize(int size, int level)
+{
+    const int s = size >> level;
+    return s < 1 ? 1 : s;
+}
+
+} // namespace
+
+D3D9Texture2D::D3D9Texture2D(IDirect3DDevice9* device, int width, int height, PixelFormat format, bool renderable)
+    : width(width), height(height), format(format), texture(nullptr), renderable(renderable), device(device)
+{
+    CheckCreation(device->CreateTexture(UINT(width), UINT(height), 0, Usage(format, renderable),
+                                        TranslatePixelFormat(format), Pool(renderable), &texture, nullptr),
+                  "Error creating texture (invalid call, format might be unsupported)");
+}
+
+D3D9Texture2D::~D3D9Texture2D()
+{
+    for (D3D9Surface* s : surfaces) {
+        if (s) {
+            s->Release();
+        }
+    }
+    texture->Release();
+}
+
+void D3D9Texture2D::SetData(int level, const void* data, bool generateMipmaps)
+{
+    if (renderable) {
+        throw Exception("SetData() not allowed on renderable textures", ErrorInvalidState);
+    }
+    D3DLOCKED_RECT locked;
+    if (FAILED(texture->LockRect(UINT(level), &locked, nullptr, 0))) {
+        throw Exception("Error locking the texture");
+    }
+    try {
+        CopyLevel(locked, data, format, LevelSize(width, level), LevelSize(height, level));
+    } catch (...) {
+        texture->UnlockRect(UINT(level));
+        throw;
+    }
+    texture->UnlockRect(UINT(level));
+    if (generateMipmaps) {
+        texture->GenerateMipSubLevels();
+    }
+}
+
+void D3D9Texture2D::GenerateMipmaps()
+{
+    texture->GenerateMipSubLevels();
+}
+
+Surface* D3D9Texture2D::GetSurface(int level)
+{
+    if (format == PixelFormatLuminance8) {
+        throw Exception("Can't get surfaces from PixelFormatLuminance8 textures", ErrorUnsupported);
+    }
+    if (level < 0 || level >= 16) {
+        throw Exception("GetSurface(): mip level out of range", ErrorEnumOutOfRange);
+    }
+    if (!surfaces[level]) {
+        IDirect3DSurface9* surface = nullptr;
+        if (FAILED(texture->GetSurfaceLevel(UINT(level), &surface))) {
+            throw Exception("GetSurface(): unable to create surface", ErrorUnsupported);
+        }
+        surfaces[level] = new D3D9Surface(device, surface, renderable);
+    }
+    return surfaces[level];
+}
+
+D3D9Texture3D::D3D9Texture3D(IDirect3DDevice9* device, int width, int height, int depth, PixelFormat format,
+                             bool renderable)
+    : width(width), height(height), depth(depth), format(format), texture(nullptr), renderable(renderable)
+{
+    CheckCreation(device->CreateVolumeTexture(UINT(width), UINT(height), UINT(depth), 0, Usage(format, renderable),
+                                              TranslatePixelFormat(format), Pool(renderable), &texture, nullptr),
+                  "Error creating texture (invalid call)");
+}
+
+D3D9Texture3D::~D3D9Texture3D()
+{
+    texture->Release();
+}
+
+void D3D9Texture3D::SetData(int, const void*, bool)
+{
+    if (renderable) {
+        throw Exception("SetData() not allowed on renderable textures", ErrorInvalidState);
+    }
+    throw Exception("3d textures SetData not implemented", ErrorUnsupported);
+}
+
+void D3D9Texture3D::GenerateMipmaps()
+{
+    texture->GenerateMipSubLevels();
+}
+
+Surface* D3D9Texture3D::GetSurface(int)
+{
+    throw Exception("Can not get surfaces from 3d-textures", ErrorUnsupported);
+}
+
+D3D9TextureCube::D3D9TextureCube(IDirect3DDevice9* device, int size, PixelFormat format, bool renderable)
+    : size(size), format(format), texture(nullptr), renderable(renderable), device(device)
+{
+    CheckCreation(device->CreateCubeTexture(UINT(size), 0, Usage(format, renderable), TranslatePixelFormat(format),
+                                            Pool(renderable), &texture, nullptr),
+                  "Error creating texture (invalid call)");
+}
+
+D3D9TextureCube::~D3D9TextureCube()
+{
+    for (auto& face : surfaces) {
+        for (D3D9Surface* s : face) {
+            if (s) {
+                s->Release();
+            }
+        }
+    }
+    texture->Release();
+}
+
+void D3D9TextureCube::SetData(TextureFace face, int level, const void* data, bool generateMipmaps)
+{
+    if (renderable) {
+        throw Exception("SetData() not allowed on renderable textures", ErrorInvalidState);
+    }
+    const D3DCUBEMAP_FACES d3dFace = TranslateTextureFace(face);
+    D3DLOCKED_RECT locked;
+    if (FAILED(texture->LockRect(d3dFace, UINT(level), &locked, nullptr, 0))) {
+        throw Exception("Error locking the texture");
+    }
+    try {
+        CopyLevel(locked, data, format, LevelSize(size, level), LevelSize(size, level));
+    } catch (...) {
+        texture->UnlockRect(d3dFace, UINT(level));
+        throw;
+    }
+    texture->UnlockRect(d3dFace, UINT(level));
+    if (generateMipmaps) {
+        texture->GenerateMipSubLevels();
+    }
+}
+
+void D3D9TextureCube::GenerateMipmaps()
+{
+    texture->GenerateMipSubLevels();
+}
+
+Surface* D3D9TextureCube::GetSurface(TextureFace face, int level)
+{
+    const D3DCUBEMAP_FACES d3dFace = TranslateTextureFace(face);
+    if (level < 0 || level >= 16) {
+        throw Exception("GetSurface(): mip level out of range", ErrorEnumOutOfRange);
+    }
+    if (!surfaces[face][level]) {
+        IDirect3DSurface9* surface = nullptr;
+        if (FAILED(texture->GetCubeMapSurface(d3dFace, UINT(level), &surface))) {
+            throw Exception("GetSurface(): unable to get cube face surface", ErrorUnsupported);
+        }
+        surfaces[face][level] = new D3D9Surface(device, surface, renderable);
+    }
+    return surfaces[face][level];
+}
+
+IDirect3DBaseTexture9* D3DTextureOf(Texture* texture)
+{
+    switch (texture->GetType()) {
+    case TextureType2D: return static_cast<D3D9Texture2D*>(texture)->GetD3DTexture();
+    case TextureType3D: return static_cast<D3D9Texture3D*>(texture)->GetD3DTexture();
+    case TextureTypeCube: return static_cast<D3D9TextureCube*>(texture)->GetD3DTexture();
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- samplers
+
+D3D9SamplerState::D3D9SamplerState(const SamplerStateDesc& desc)
+    : addressU(TranslateAddressMode(desc.addressU)), addressV(TranslateAddressMode(desc.addressV)),
+      addressW(TranslateAddressMode(desc.addressW)), magFilter(TranslateFilterMode(desc.magFilter)),
+      minFilter(TranslateFilterMode(desc.minFilter)), mipFilter(TranslateFilterMode(desc.mipFilter))
+{
+    if (desc.magFilter == FilterModeNone || desc.minFilter == FilterModeNone) {
+        throw Exception("Illegal filter mode enum", ErrorEnumOutOfRange);
+    }
+}
+
+} // namespace Graphics
+} // namespace Halvex

@@ -1,0 +1,388 @@
+// The Direct3D 9 device under Wine: creation, translation tables, HLSL
+// programs and their parameters, and pixels read back from the device.
+
+#include "halvex/graphics/d3d9/D3D9Device.h"
+#include "halvex/graphics/d3d9/D3D9Shading.h"
+#include "halvex/graphics/d3d9/D3D9Translations.h"
+#include "halvex/platform/Win32Window.h"
+#include "halvex/utils/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Halvex;
+using namespace Halvex::Graphics;
+
+namespace {
+
+const char* const vertexSource = R"(
+float4 offset;
+struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; };
+Out vsMain(float4 position : POSITION, float2 uv : TEXCOORD0)
+{
+    Out o;
+    o.position = position + offset;
+    o.uv = uv;
+    return o;
+}
+)";
+
+const char* const colourSource = R"(
+float4 colour;
+float4 offset;
+float4 psMain() : COLOR { return colour + 0 * offset; }
+)";
+
+const char* const textureSource = R"(
+sampler2D image;
+float4 psMain(float2 uv : TEXCOORD0) : COLOR { return tex2D(image, uv); }
+)";
+
+// Runs a check and gives the exception's message and code, or "" when none.
+std::string Failure(const std::function<void()>& run, int* code = nullptr)
+{
+    try {
+        run();
+    } catch (const Exception& e) {
+        if (code) {
+            *code = e.GetCode();
+        }
+        return e.GetMessage();
+    }
+    return "";
+}
+
+class D3D9DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = new Win32Window(64, 64, "D3D9DeviceTest", true);
+        device = new D3D9Device(window, DepthStencilFormatD24S8, 0, 0);
+    }
+    void TearDown() override
+    {
+        if (rasterizer) {
+            device->SetRasterizerState(nullptr);
+            rasterizer->Release();
+        }
+        device->Release();
+        window->Release();
+    }
+
+    Program* MakeProgram(const char* pixelSource)
+    {
+        vertex = device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, vertexSource);
+        pixel = device->CreateShader(ShaderTypePixel, false, "psMain", 0, pixelSource);
+        return device->CreateProgram(vertex, pixel);
+    }
+    void ReleaseProgram(Program* program)
+    {
+        program->Release();
+        vertex->Release();
+        pixel->Release();
+    }
+
+    // A quad over the whole target (a triangle strip) with texture coordinates 0..1.
+    VertexBuffer* Quad()
+    {
+        const float vertices[] = {-1, -1, 0, 1, 0, 1, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0};
+        VertexBuffer* buffer = device->CreateVertexBuffer(BufferModeStatic, sizeof(vertices), 6 * sizeof(float));
+        buffer->SetData(vertices, 0, 0);
+        const InputElement elements[] = {{0, 0, 4, 0, DataTypeFloat32, 0}, {8, 0, 2, 16, DataTypeFloat32, 0}};
+        layout = device->CreateInputLayout(elements, 2);
+        device->SetInputLayout(layout);
+        device->SetVertexBuffer(0, buffer);
+        device->SetPrimitiveType(PrimitiveTypeTriangleStrip);
+        RasterizerStateDesc both = {1.0f, 1.0f, FrontFaceCounterClockwise, CullFaceNone, false};
+        rasterizer = device->CreateRasterizerState(&both);
+        device->SetRasterizerState(rasterizer);
+        return buffer;
+    }
+
+    // The back buffer's pixel at (x, y) as 0xAARRGGBB.
+    unsigned Pixel(int x, int y)
+    {
+        IDirect3DDevice9* d3d = device->GetD3DDevice();
+        IDirect3DSurface9* back = nullptr;
+        d3d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        D3DSURFACE_DESC desc;
+        back->GetDesc(&desc);
+        IDirect3DSurface9* copy = nullptr;
+        d3d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+        d3d->GetRenderTargetData(back, copy);
+        D3DLOCKED_RECT locked;
+        copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+        const unsigned value =
+            *reinterpret_cast<const unsigned*>(static_cast<const char*>(locked.pBits) + y * locked.Pitch + x * 4);
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        return value & 0x00FFFFFF;
+    }
+
+    Win32Window* window = nullptr;
+    D3D9Device* device = nullptr;
+    Shader* vertex = nullptr;
+    Shader* pixel = nullptr;
+    InputLayout* layout = nullptr;
+    RasterizerState* rasterizer = nullptr;
+};
+
+} // namespace
+
+TEST(D3D9Translations, TablesAndTheirMessages)
+{
+    EXPECT_EQ(TranslateBlendOperand(BlendOperandOneMinusDestinationColor), D3DBLEND_INVDESTCOLOR);
+    EXPECT_EQ(TranslateCompareFunction(CompareFunctionNever), D3DCMP_NEVER);
+    EXPECT_EQ(TranslateStencilOperation(StencilOperationInvert), D3DSTENCILOP_INVERT);
+    EXPECT_EQ(TranslatePrimitiveType(PrimitiveTypeTriangleStrip), D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(TranslateCullFace(CullFaceBack, FrontFaceCounterClockwise), D3DCULL_CW);
+    EXPECT_EQ(TranslateCullFace(CullFaceBack, FrontFaceClockwise), D3DCULL_CCW);
+    EXPECT_EQ(TranslateCullFace(CullFaceFront, FrontFaceCounterClockwise), D3DCULL_CCW);
+    EXPECT_EQ(TranslatePixelFormat(PixelFormatDXT5), D3DFMT_DXT5);
+    EXPECT_EQ(TranslateTextureFace(TextureFaceNegativeZ), D3DCUBEMAP_FACE_NEGATIVE_Z);
+    EXPECT_EQ(TranslateElementType(DataTypeInt16, 4, true), D3DDECLTYPE_SHORT4N);
+    EXPECT_EQ(TranslateElementType(DataTypeInt8, 4, false), D3DDECLTYPE_UBYTE4);
+
+    const struct {
+        std::function<void()> run;
+        const char* message;
+        int code;
+    } failures[] = {
+        {[] { TranslateBlendOperand(10); }, "Invalid blend operand enum", 4},
+        {[] { TranslateCompareFunction(-1); }, "Invalid compare function enum", 4},
+        {[] { TranslateStencilOperation(6); }, "Invalid stencil operation enum", 4},
+        {[] { TranslatePrimitiveType(5); }, "Unsupported primitive type", 4},
+        {[] { TranslateCullFace(3, 1); }, "Invalid cull face enum", 4},
+        {[] { TranslatePixelFormat(11); }, "Unsupported pixel format", 4},
+        {[] { TranslateFilterMode(3); }, "Illegal filter mode enum", 4},
+        {[] { TranslateAddressMode(2); }, "Illegal filter mode enum", 4},
+        {[] { TranslateTextureFace(6); }, "Invalid cube face enum", 4},
+        {[] { TranslateElementType(DataTypeInt16, 3, false); },
+         "Unsupported data type or component count in input layout. Only 2 or 4 component Int16 elements are "
+         "supported by DX9.",
+         2},
+        {[] { TranslateElementType(DataTypeInt8, 2, false); },
+         "Unsupported data type or component count in input layout. Only 4-component Int8 elements are supported by "
+         "DX9.",
+         2},
+        {[] { TranslateElementType(DataTypeUInt16, 2, false); }, "Unsupported data type enum by DX9", 4},
+        {[] {
+             D3DDECLUSAGE u;
+             int i;
+             TranslateSemantic("TEXCOORD9", &u, &i);
+         },
+         "Unsupported semantic for this backend (Direct3D9)", 2},
+        {[] {
+             D3DDECLUSAGE u;
+             int i;
+             TranslateSemantic("ATTR3", &u, &i);
+         },
+         "Unsupported semantic for this backend (Direct3D9)", 2},
+    };
+    for (const auto& f : failures) {
+        int code = -1;
+        EXPECT_EQ(Failure(f.run, &code), f.message);
+        EXPECT_EQ(code, f.code) << f.message;
+    }
+    D3DDECLUSAGE usage;
+    int index;
+    TranslateSemantic("TANGENT1", &usage, &index);
+    EXPECT_EQ(usage, D3DDECLUSAGE_TANGENT);
+    EXPECT_EQ(index, 1);
+    TranslateSemantic("FOGCOORD", &usage, &index);
+    EXPECT_EQ(usage, D3DDECLUSAGE_FOG);
+}
+
+TEST_F(D3D9DeviceTest, CreationReportsItsFormatsAndRefusesTheReservedOne)
+{
+    EXPECT_EQ(device->GetPresentParameters().AutoDepthStencilFormat, D3DFMT_D24S8);
+    EXPECT_TRUE(device->IsShaderLanguageSupported(2));
+    EXPECT_FALSE(device->IsShaderLanguageSupported(1));
+    EXPECT_FALSE(device->HasSymmetricDepthRange());
+    int code = -1;
+    EXPECT_EQ(Failure([&] { D3D9Device(window, DepthStencilFormatReserved, 0, 0); }, &code),
+              "Depth stencil format not supported by the device");
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(Failure([&] { D3D9Device(window, DepthStencilFormat(7), 0, 0); }, &code), "Invalid depth stencil format");
+    EXPECT_EQ(code, 4);
+}
+
+TEST_F(D3D9DeviceTest, ClearLimitsEachChannel)
+{
+    device->Clear(ClearColor | ClearDepth, 1.2f, -0.5f, 0.5f, 1.0f, 1.0f, 0);
+    EXPECT_EQ(Pixel(10, 10), 0xFF007Fu);
+}
+
+TEST_F(D3D9DeviceTest, AProgramDrawsItsColourWhereTheQuadIs)
+{
+    Program* program = MakeProgram(colourSource);
+    VertexBuffer* quad = Quad();
+    device->Clear(ClearColor, 0, 0, 0, 1, 1, 0);
+    device->SetProgram(program);
+    const float colour[] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const float offset[] = {1.0f, 0.0f, 0.0f, 0.0f};  // moves the quad right by half the target
+    program->GetParameter("colour")->SetFloat4(1, colour);
+    program->GetParameter("offset")->SetFloat4(1, offset);
+    device->Draw(0, 4);
+    EXPECT_EQ(Pixel(10, 32), 0x000000u);
+    EXPECT_EQ(Pixel(50, 32), 0x00FF00u);
+    quad->Release();
+    layout->Release();
+    ReleaseProgram(program);
+}
+
+TEST_F(D3D9DeviceTest, TexelsArriveRedFirstAndSamplersFindTheirStage)
+{
+    Program* program = MakeProgram(textureSource);
+    VertexBuffer* quad = Quad();
+    Texture2D* texture = device->CreateTexture2D(2, 2, PixelFormatR8G8B8A8, false);
+    const unsigned char texels[] = {10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40, 10, 20, 30, 40};
+    texture->SetData(0, texels, false);
+    EXPECT_EQ(texels[0], 10);  // the caller's bytes are left alone
+    device->Clear(ClearColor, 0, 0, 0, 1, 1, 0);
+    device->SetProgram(program);
+    Parameter* image = program->GetParameter("image");
+    EXPECT_EQ(image->GetType(), ParameterType(22));
+    image->SetSampler(texture);
+    device->Draw(0, 4);
+    EXPECT_EQ(Pixel(32, 32), 0x0A141Eu);
+    texture->Release();
+    quad->Release();
+    layout->Release();
+    ReleaseProgram(program);
+}
+
+TEST_F(D3D9DeviceTest, ProgramsListConstantsOnceInStageOrder)
+{
+    Program* program = MakeProgram(colourSource);
+    ASSERT_EQ(program->GetParameterCount(), 2);
+    EXPECT_STREQ(program->GetParameter(0)->GetName().CStr(), "offset");  // the vertex stage's first
+    EXPECT_STREQ(program->GetParameter(1)->GetName().CStr(), "colour");
+    EXPECT_EQ(program->GetParameter("colour"), program->GetParameter(1));
+    Parameter* missing = program->GetParameter("nowhere");
+    EXPECT_FALSE(missing->IsValid());
+    EXPECT_EQ(program->GetParameter("nowhere"), missing);
+    EXPECT_EQ(Failure([&] { missing->GetType(); }), "Parameter::GetType(): Parameter is invalid");
+    EXPECT_EQ(program->GetParameter("colour")->GetType(), ParameterType(6));
+    ReleaseProgram(program);
+}
+
+TEST_F(D3D9DeviceTest, MatrixTypesAndCounts)
+{
+    const char* source = R"(
+float4x4 bones[4];
+float3x3 normals[4];
+float3x4 odd;
+float1x1 single;
+float4 psMain() : COLOR { return bones[3][0] + normals[3][0].xyzz + odd[0] + single; }
+)";
+    vertex = device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, vertexSource);
+    ASSERT_EQ(Failure([&] { pixel = device->CreateShader(ShaderTypePixel, false, "psMain", 0, source); }), "");
+    Program* program = device->CreateProgram(vertex, pixel);
+    std::vector<float> matrices(257 * 16, 0.0f);
+    EXPECT_EQ(Failure([&] { program->GetParameter("bones")->SetMatrix4x4(256, matrices.data()); }), "");
+    EXPECT_EQ(Failure([&] { program->GetParameter("normals")->SetMatrix3x3(256, matrices.data()); }), "");
+    int code = -1;
+    EXPECT_EQ(Failure([&] { program->GetParameter("bones")->SetMatrix4x4(257, matrices.data()); }, &code),
+              "Number of matrices too large, 256 is max");
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(Failure([&] { program->GetParameter("odd")->GetType(); }),
+              "Parameter::GetType(): Unsupported parameter type (invalid matrix size)");
+    EXPECT_EQ(program->GetParameter("bones")->GetType(), ParameterType(15));
+    EXPECT_EQ(program->GetParameter("bones")->GetArraySize(), 4);
+    ReleaseProgram(program);
+}
+
+TEST_F(D3D9DeviceTest, CompileErrorsCarryTheCompilersTextWhateverItSays)
+{
+    int code = -1;
+    const std::string message = Failure(
+        [&] { device->CreateShader(ShaderTypePixel, false, "psMain", 0, "float4 psMain() : COLOR { return nope; }"); },
+        &code);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(Failure([&] { device->CreateShader(ShaderTypeGeometry, false, "gsMain", 0, "x"); }, &code),
+              "Geometry shaders are not supported by this device");
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(Failure([&] { device->CreateShader(ShaderType(3), false, "main", 0, "x"); }, &code), "Invalid shader type");
+    EXPECT_EQ(code, 4);
+}
+
+TEST_F(D3D9DeviceTest, DefaultSemanticMapFeedsTexcoordZeroFromAttributeEight)
+{
+    const InputElement elements[] = {{8, 0, 2, 0, DataTypeFloat32, 0}};
+    InputLayout* l = device->CreateInputLayout(elements, 1);
+    D3DVERTEXELEMENT9 declared[MAXD3DDECLLENGTH];
+    UINT count = MAXD3DDECLLENGTH;
+    static_cast<D3D9InputLayout*>(l)->declaration->GetDeclaration(declared, &count);
+    ASSERT_GE(count, 1u);
+    EXPECT_EQ(declared[0].Usage, D3DDECLUSAGE_TEXCOORD);
+    EXPECT_EQ(declared[0].UsageIndex, 0);
+    l->Release();
+}
+
+TEST_F(D3D9DeviceTest, SwitchingProgramsUnbindsTexturesAndTheSameProgramDoesNot)
+{
+    Program* program = MakeProgram(textureSource);
+    VertexBuffer* quad = Quad();
+    Texture2D* texture = device->CreateTexture2D(2, 2, PixelFormatR8G8B8A8, false);
+    device->SetProgram(program);
+    program->GetParameter("image")->SetSampler(texture);
+    device->Draw(0, 4);
+    IDirect3DBaseTexture9* bound = nullptr;
+    device->SetProgram(program);
+    device->GetD3DDevice()->GetTexture(0, &bound);
+    EXPECT_NE(bound, nullptr);
+    if (bound) {
+        bound->Release();
+    }
+    device->SetProgram(nullptr);
+    device->GetD3DDevice()->GetTexture(0, &bound);
+    EXPECT_EQ(bound, nullptr);
+    texture->Release();
+    quad->Release();
+    layout->Release();
+    ReleaseProgram(program);
+}
+
+TEST_F(D3D9DeviceTest, BuffersWriteOnlyTheirRange)
+{
+    VertexBuffer* buffer = device->CreateVertexBuffer(BufferModeDynamic, 64, 16);
+    std::vector<unsigned char> zeros(64, 0), ones(16, 1);
+    buffer->SetData(zeros.data(), 0, 0);
+    buffer->SetData(ones.data(), 16, 16);
+    const unsigned char* bytes = static_cast<const unsigned char*>(buffer->Lock(LockModeReadOnly, 0, 64));
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(bytes[i], (i >= 16 && i < 32) ? 1 : 0) << i;
+    }
+    buffer->Unlock();
+    buffer->Release();
+    EXPECT_EQ(Failure([&] { device->CreateVertexBuffer(BufferMode(3), 16, 16); }), "Invalid buffer mode enum");
+}
+
+TEST_F(D3D9DeviceTest, SurfacesOfTexturesAndTheirCopies)
+{
+    Texture2D* texture = nullptr;
+    ASSERT_EQ(Failure([&] { texture = device->CreateTexture2D(128, 64, PixelFormatR8G8B8A8, true); }), "");
+    Surface* level = nullptr;
+    // Render targets make their own mipmaps: only the top level has a surface.
+    ASSERT_EQ(Failure([&] { level = texture->GetSurface(0); }), "");
+    EXPECT_EQ(level->GetWidth(), 128);
+    EXPECT_EQ(level->GetHeight(), 64);
+    EXPECT_EQ(texture->GetSurface(0), level);
+    Texture2D* plain = device->CreateTexture2D(8, 8, PixelFormatR8G8B8A8, false);
+    int code = -1;
+    EXPECT_EQ(Failure([&] { level->Copy(plain->GetSurface(0), 0, 0, 2, 2, 0, 0, 2, 2, FilterModePoint); }, &code),
+              "Surface::Copy(): Source and destination surfaces must be renderable");
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(Failure([&] { level->Copy(texture->GetSurface(0), 0, 0, 2, 2, 0, 0, 2, 2, FilterMode(3)); }, &code),
+              "Surface::Copy(): Illegal filter mode enum");
+    EXPECT_EQ(Failure([&] { texture->SetData(0, nullptr, false); }), "SetData() not allowed on renderable textures");
+    plain->Release();
+    texture->Release();
+}
