@@ -11,6 +11,7 @@
 #include "gui/CameraEditor.h"
 #include "halvex/graphics/opengl/OpenGLDevice.h"
 #ifdef _WIN32
+#include "halvex/graphics/d3d9/D3D9Device.h"
 #include "halvex/platform/DInputInputContext.h"
 #else
 #include "halvex/platform/SDLInputContext.h"
@@ -187,16 +188,22 @@ int Demo::Run()
     request.files = fileSystem;
     launcher = host->CreateLauncher(request);
 
-    if (launcher->GetBackend() != 2) {
 #ifdef _WIN32
-        FatalError("The Direct3D 9 backend is not part of this build yet. Choose \"OpenGL 2\".", "Unhandled Exception");
+    if (launcher->GetBackend() == 1) {
+        device = CreateD3D9Device(launcher->GetWindow(), DepthStencilFormatD24S8, launcher->GetMultisampleCount(),
+                                  launcher->GetOptions());
+    } else {
+        device = CreateOpenGLDevice(launcher->GetWindow(), DepthStencilFormatD24S8, launcher->GetMultisampleCount(),
+                                    launcher->GetOptions());
+    }
 #else
+    if (launcher->GetBackend() != 2) {
         FatalError("The Direct3D 9 backend belongs to the Windows build of this program. Choose \"OpenGL 2\" here.",
                    "Unhandled Exception");
-#endif
     }
     device = CreateOpenGLDevice(launcher->GetWindow(), DepthStencilFormatD24S8, launcher->GetMultisampleCount(),
                                 launcher->GetOptions());
+#endif
     proxy->SetDevice(device);
     device->Clear(ClearColor | ClearDepth | ClearStencil, 0, 0, 0, 0, 1.0f, 0);
     ComputeViewports();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, driven by keystrokes: the launcher dialog
-# opens with the show's title, Escape cancels with exit code 0, and each way
-# to a fatal error shows a message box with its caption and ends with exit
-# code 1. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
+# opens with the show's title, Escape cancels with exit code 0, each way to a
+# fatal error shows a message box with its caption and ends with exit code 1,
+# and "Direct3D 9" loads and plays the show. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
 set -uo pipefail
 build=$1 wine_exec=$2
 work="$build/dialog-tests"
@@ -22,7 +22,8 @@ wait_window() {
 }
 
 failures=0
-# case | folder | keys for the launcher ("" when none opens) | message box caption | exit code | stderr text
+# case | folder | keys for the launcher ("" when none opens) | message box caption ("" for none) |
+# exit code, or "playing" | stderr text
 check() {
   local name=$1 folder=$2 keys=$3 caption=$4 expected=$5 text=$6
   (cd "$folder" && exec "$wine_exec" "$build/parvo.exe") >"$work/out" 2>"$work/err" &
@@ -44,10 +45,17 @@ check() {
     fi
   fi
   local status=0
-  for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-  if kill -0 $pid 2>/dev/null; then kill $pid; echo "  still running"; ok=0; fi
-  wait $pid; status=$?
-  if [ "$status" -ne "$expected" ]; then echo "  exit code $status, expected $expected"; ok=0; fi
+  if [ "$expected" = playing ]; then
+    # Still playing after the loading, with nothing reported: then stopped.
+    sleep 20
+    if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; else echo "  ended early"; ok=0; fi
+    if [ -s "$work/err" ]; then echo "  reported:"; sed 's/^/    /' "$work/err"; ok=0; fi
+  else
+    for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+    if kill -0 $pid 2>/dev/null; then kill $pid; echo "  still running"; ok=0; fi
+    wait $pid; status=$?
+    if [ "$status" -ne "$expected" ]; then echo "  exit code $status, expected $expected"; ok=0; fi
+  fi
   if [ -n "$text" ] && ! grep -qF "$text" "$work/err"; then
     echo "  standard error lacks: $text"; sed 's/^/    /' "$work/err"; ok=0
   fi
@@ -59,8 +67,9 @@ check no-archive "$work/empty" "" "Error Parsing Script" 1 \
 check cancel "$build" "Escape" "" 0 ""
 check opengl-without-cg "$build" "Return" "Unhandled Exception" 1 \
   "needs the NVIDIA Cg runtime, and cg.dll could not be loaded"
-# The backend list has the focus: Up chooses "Direct3D 9".
-check direct3d "$build" "Up Return" "Unhandled Exception" 1 "Direct3D 9 backend"
+# The backend list has the focus: Up chooses "Direct3D 9", which loads and
+# plays the show. Fullscreen is unticked first (Tab to it, Space, back).
+check direct3d "$build" "Tab Tab Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab Up Return" "" playing ""
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

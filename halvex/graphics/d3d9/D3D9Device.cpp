@@ -17,6 +17,8 @@
 namespace Halvex {
 namespace Graphics {
 
+using namespace D3D9;
+
 // ---------------------------------------------------------------- states
 
 D3D9BlendState::D3D9BlendState(const BlendStateDesc& desc)

@@ -14,6 +14,8 @@
 namespace Halvex {
 namespace Graphics {
 
+using namespace D3D9;
+
 // ---------------------------------------------------------------- surfaces
 
 D3D9Surface::D3D9Surface(IDirect3DDevice9* device, IDirect3DSurface9* surface, bool renderable)

@@ -27,7 +27,9 @@ D3D9Shader::D3D9Shader(IDirect3DDevice9* device, ShaderType type, const Utils::S
     }
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* messages = nullptr;
-    const HRESULT result = D3DXCompileShader(source.CStr(), UINT(source.Length()), nullptr, nullptr,
+    // Lets a shader written for both compilers tell them apart.
+    const D3DXMACRO macros[] = {{"HALVEX_HLSL", "1"}, {nullptr, nullptr}};
+    const HRESULT result = D3DXCompileShader(source.CStr(), UINT(source.Length()), macros, nullptr,
                                              entryPoint.CStr(), profile, D3DXSHADER_PACKMATRIX_ROWMAJOR, &code,
                                              &messages, nullptr);
     Utils::String text;
@@ -117,8 +119,16 @@ Graphics::Parameter* D3D9Program::GetParameter(const Utils::String& name)
     if (found != byName.end()) {
         return found->second;
     }
-    Parameter* parameter = new Parameter(this, name, vertexShader->constants->GetConstantByName(nullptr, name.CStr()),
-                                         pixelShader->constants->GetConstantByName(nullptr, name.CStr()));
+    D3DXHANDLE vertex = vertexShader->constants->GetConstantByName(nullptr, name.CStr());
+    D3DXHANDLE pixel = pixelShader->constants->GetConstantByName(nullptr, name.CStr());
+    if (!vertex && !pixel) {
+        // A name that is a keyword of HLSL ("texture") is declared with a
+        // trailing underscore in shaders written for both compilers.
+        const Utils::String declared = name + "_";
+        vertex = vertexShader->constants->GetConstantByName(nullptr, declared.CStr());
+        pixel = pixelShader->constants->GetConstantByName(nullptr, declared.CStr());
+    }
+    Parameter* parameter = new Parameter(this, name, vertex, pixel);
     byName[name.CStr()] = parameter;
     return parameter;
 }

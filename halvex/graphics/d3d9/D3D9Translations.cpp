@@ -7,6 +7,7 @@
 
 namespace Halvex {
 namespace Graphics {
+namespace D3D9 {
 
 D3DBLEND TranslateBlendOperand(int operand)
 {
@@ -184,5 +185,6 @@ bool IsCompressed(int format)
     return format == PixelFormatDXT1 || format == PixelFormatDXT3 || format == PixelFormatDXT5;
 }
 
+} // namespace D3D9
 } // namespace Graphics
 } // namespace Halvex

@@ -7,6 +7,8 @@
 
 namespace Halvex {
 namespace Graphics {
+// The backends share names for their tables; these are Direct3D 9's.
+namespace D3D9 {
 
 // Device values to Direct3D 9 values. Each throws the backend's message
 // (code 4, or as noted) for a value outside its table.
@@ -29,5 +31,6 @@ void TranslateSemantic(const char* name, D3DDECLUSAGE* usage, int* index);
 int BytesPerTexel(int format);
 bool IsCompressed(int format);
 
+} // namespace D3D9
 } // namespace Graphics
 } // namespace Halvex

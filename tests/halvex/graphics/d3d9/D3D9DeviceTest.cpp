@@ -16,6 +16,7 @@
 
 using namespace Halvex;
 using namespace Halvex::Graphics;
+using namespace Halvex::Graphics::D3D9;
 
 namespace {
 
@@ -385,4 +386,46 @@ TEST_F(D3D9DeviceTest, SurfacesOfTexturesAndTheirCopies)
     EXPECT_EQ(Failure([&] { texture->SetData(0, nullptr, false); }), "SetData() not allowed on renderable textures");
     plain->Release();
     texture->Release();
+}
+
+// The show's shaders are written once, in the subset Cg and HLSL share.
+TEST_F(D3D9DeviceTest, EveryShaderOfTheArchiveCompilesAsHlsl)
+{
+    const std::string folder = std::string(PARVO_ARCHIVE_FOLDER) + "/Shaders";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "/*.cg").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << folder;
+    int compiled = 0;
+    do {
+        const std::string path = folder + "/" + found.cFileName;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr) << path;
+        std::string text;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;) {
+            text.append(chunk, n);
+        }
+        std::fclose(file);
+        const struct {
+            ShaderType type;
+            const char* entry;
+        } stages[] = {{ShaderTypeVertex, "vsMain"}, {ShaderTypePixel, "psMain"}};
+        for (const auto& stage : stages) {
+            if (text.find(stage.entry) == std::string::npos) {
+                continue;
+            }
+            Shader* shader = nullptr;
+            EXPECT_EQ(Failure([&] {
+                          shader = device->CreateShader(stage.type, false, stage.entry, 0, text.c_str());
+                      }),
+                      "")
+                << found.cFileName << " " << stage.entry;
+            if (shader) {
+                shader->Release();
+                ++compiled;
+            }
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_GT(compiled, 20);
 }
