@@ -3,11 +3,39 @@
 // A launcher that asks nothing: the programs that run the show unattended
 // (capture, benchmark) give its choices on their command lines.
 
-#include "halvex/platform/SDLWindow.h"
 #include "torvu/gui/Launcher.h"
+
+#ifdef _WIN32
+#include "halvex/platform/Win32Window.h"
+#else
+#include "halvex/platform/SDLWindow.h"
+#endif
 
 namespace App {
 
+#ifdef _WIN32
+// On Windows: a plain Win32 window, drawn by the Direct3D 9 device.
+class FixedLauncher : public Torvu::Launcher {
+public:
+    FixedLauncher(int width, int height, int multisample, const Halvex::Utils::String& title)
+        : window(new Halvex::Win32Window(width, height, title, false)), width(width), height(height),
+          multisample(multisample)
+    {
+    }
+    ~FixedLauncher() override { window->Release(); }
+    Halvex::Window* GetWindow() override { return window; }
+    float GetAspect() override { return float(width) / float(height); }
+    bool IsMuted() override { return true; }
+    int GetOptions() override { return 0; }
+    int GetMultisampleCount() override { return multisample; }
+    Halvex::Utils::Vector2t<int> GetResolution() override { return Halvex::Utils::Vector2t<int>(width, height); }
+    int GetBackend() override { return 1; }
+
+private:
+    Halvex::Win32Window* window;
+    int width, height, multisample;
+};
+#else
 class FixedLauncher : public Torvu::Launcher {
 public:
     // The window is made with the multisampled visual the device will need.
@@ -37,5 +65,7 @@ private:
     int width, height, multisample;
     int deviceOptions = 0;
 };
+
+#endif
 
 } // namespace App

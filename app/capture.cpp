@@ -13,7 +13,11 @@
 
 #include "FixedLauncher.h"
 
+#ifdef _WIN32
+#include "halvex/graphics/d3d9/D3D9Device.h"
+#else
 #include "halvex/graphics/opengl/GLDevice.h"
+#endif
 #include "halvex/platform/ErrorBox.h"
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/Exception.h"
@@ -25,12 +29,14 @@
 #include "tools/view/PngFile.h"
 
 #include <png.h>
+#ifndef _WIN32
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -116,6 +122,11 @@ Options Parse(int argc, char** argv)
             if (o.format != "mp4" && o.format != "png") {
                 Usage("the format is mp4 or png");
             }
+#ifdef _WIN32
+            if (o.format == "mp4") {
+                Usage("this build writes png frames and sheets only");
+            }
+#endif
         } else if (option == "--output") {
             o.output = value;
             outputGiven = true;
@@ -150,7 +161,9 @@ class PngSink : public FrameSink {
 public:
     explicit PngSink(const std::string& folder) : folder(folder)
     {
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
             throw std::runtime_error("cannot make the folder " + folder);
         }
     }
@@ -166,6 +179,7 @@ private:
     std::string folder;
 };
 
+#ifndef _WIN32
 // Raw frames into ffmpeg's standard input; the soundtrack from a file beside them.
 class VideoSink : public FrameSink {
 public:
@@ -256,6 +270,7 @@ private:
     pid_t pid = 0;
     FILE* input = nullptr;
 };
+#endif
 
 // One frame every few seconds in a labelled grid: six frames a row, each
 // with its time (m:ss) under it, written as one PNG at the end.
@@ -348,7 +363,9 @@ public:
         } else if (options.format == "png") {
             sink.reset(new PngSink(options.output));
         } else {
+#ifndef _WIN32
             sink.reset(new VideoSink(options, soundtrack.GetData(), soundtrack.GetSize()));
+#endif
         }
         started = std::chrono::steady_clock::now();
     }
@@ -373,7 +390,11 @@ public:
     bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) override
     {
         // Bottom row first: the sinks turn the image round for free on the way out.
+#ifdef _WIN32
+        static_cast<Halvex::Graphics::D3D9Device&>(device).ReadBackBuffer(width, height, pixels.data(), true);
+#else
         static_cast<Halvex::Graphics::GLDevice&>(device).ReadBackBuffer(width, height, pixels.data(), true);
+#endif
         sink->Write(pixels.data(), width, height, index);
         ++index;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

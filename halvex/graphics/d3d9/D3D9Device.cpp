@@ -522,6 +522,46 @@ void D3D9Device::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, i
     }
 }
 
+bool D3D9Device::ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst)
+{
+    // A multisampled back buffer is resolved into a plain target first.
+    D3DSURFACE_DESC desc;
+    ownBackBuffer->GetDesc(&desc);
+    IDirect3DSurface9* resolved = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    bool ok = SUCCEEDED(device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                   &resolved, nullptr)) &&
+              SUCCEEDED(device->StretchRect(ownBackBuffer, nullptr, resolved, nullptr, D3DTEXF_NONE)) &&
+              SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                            &copy, nullptr)) &&
+              SUCCEEDED(device->GetRenderTargetData(resolved, copy));
+    D3DLOCKED_RECT locked;
+    if (ok && SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        const int w = width < int(desc.Width) ? width : int(desc.Width);
+        const int h = height < int(desc.Height) ? height : int(desc.Height);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* from = static_cast<const unsigned char*>(locked.pBits) + size_t(y) * locked.Pitch;
+            unsigned char* to = rgba + size_t(bottomFirst ? height - 1 - y : y) * width * 4;
+            for (int x = 0; x < w; ++x) {
+                to[4 * x] = from[4 * x + 2];
+                to[4 * x + 1] = from[4 * x + 1];
+                to[4 * x + 2] = from[4 * x];
+                to[4 * x + 3] = 255;
+            }
+        }
+        copy->UnlockRect();
+    } else {
+        ok = false;
+    }
+    if (copy) {
+        copy->Release();
+    }
+    if (resolved) {
+        resolved->Release();
+    }
+    return ok;
+}
+
 Device* CreateD3D9Device(Window* window, DepthStencilFormat depthFormat, int multisampleCount, int options)
 {
     return new D3D9Device(window, depthFormat, multisampleCount, options);

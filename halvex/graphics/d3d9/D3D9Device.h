@@ -111,6 +111,10 @@ public:
     void DrawIndexed(int firstIndex, int indexCount, int lowestVertex, int vertexRangeEnd) override;
 
     IDirect3DDevice9* GetD3DDevice() { return device; }
+    // Copies the back buffer's top-left width x height pixels out as R, G, B,
+    // A bytes, top row first or, with bottomFirst, bottom row first. False
+    // when the device cannot hand them over.
+    bool ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst);
     // The presentation parameters the device was made with.
     const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return presentParameters; }
 
