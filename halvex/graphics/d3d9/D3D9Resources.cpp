@@ -368,13 +368,23 @@ void D3D9TextureCube::SetData(TextureFace face, int level, const void* data, boo
     }
     texture->UnlockRect(d3dFace, UINT(level));
     if (generateMipmaps) {
-        texture->GenerateMipSubLevels();
+        mipmapsStale = true;
     }
+}
+
+IDirect3DBaseTexture9* D3D9TextureCube::GetD3DTexture()
+{
+    if (mipmapsStale) {
+        texture->GenerateMipSubLevels();
+        mipmapsStale = false;
+    }
+    return texture;
 }
 
 void D3D9TextureCube::GenerateMipmaps()
 {
     texture->GenerateMipSubLevels();
+    mipmapsStale = false;
 }
 
 Surface* D3D9TextureCube::GetSurface(TextureFace face, int level)

@@ -138,10 +138,15 @@ public:
     Surface* GetSurface(TextureFace face, int level) override;
     int GetSize() override { return size; }
 
-    IDirect3DBaseTexture9* GetD3DTexture() { return texture; }
+    // The texture to sample, its smaller levels made first when a face changed.
+    IDirect3DBaseTexture9* GetD3DTexture();
 
 private:
     int size;
+    // Set by SetData asking for mipmaps: they are made once, when the texture
+    // is next used, rather than after each face (Wine's Direct3D then
+    // overwrites faces written before).
+    bool mipmapsStale = false;
     PixelFormat format;
     IDirect3DCubeTexture9* texture;
     bool renderable;

@@ -429,3 +429,33 @@ TEST_F(D3D9DeviceTest, EveryShaderOfTheArchiveCompilesAsHlsl)
     FindClose(search);
     EXPECT_GT(compiled, 20);
 }
+
+TEST_F(D3D9DeviceTest, CubeTexturesSampleTheFaceTheDirectionPointsAt)
+{
+    const char* source = R"(
+samplerCUBE sky;
+float4 psMain(float2 uv : TEXCOORD0) : COLOR { return texCUBE(sky, float3(1 - 2 * step(0.5, uv.x), 0.1, 0.1)); }
+)";
+    Program* program = MakeProgram(source);
+    VertexBuffer* quad = Quad();
+    TextureCube* cube = device->CreateTextureCube(4, PixelFormatR8G8B8A8, false);
+    for (int face = 0; face < 6; ++face) {
+        std::vector<unsigned char> texels(4 * 4 * 4);
+        for (size_t i = 0; i < texels.size(); i += 4) {
+            texels[i] = face == TextureFacePositiveX ? 255 : 0;
+            texels[i + 1] = face == TextureFaceNegativeX ? 255 : 0;
+            texels[i + 3] = 255;
+        }
+        cube->SetData(TextureFace(face), 0, texels.data(), true);  // mipmaps asked for on every face
+    }
+    device->Clear(ClearColor, 0, 0, 1, 1, 1, 0);
+    device->SetProgram(program);
+    program->GetParameter("sky")->SetSampler(cube);
+    device->Draw(0, 4);
+    EXPECT_EQ(Pixel(10, 32), 0xFF0000u);  // +x
+    EXPECT_EQ(Pixel(54, 32), 0x00FF00u);  // -x
+    cube->Release();
+    quad->Release();
+    layout->Release();
+    ReleaseProgram(program);
+}
