@@ -459,3 +459,62 @@ float4 psMain(float2 uv : TEXCOORD0) : COLOR { return texCUBE(sky, float3(1 - 2 
     layout->Release();
     ReleaseProgram(program);
 }
+
+TEST_F(D3D9DeviceTest, MipmapsAreMadeFromTheUploadedTexels)
+{
+    // Sampled one level down, a checkerboard of single red and blue texels averages to purple.
+    const char* source = R"(
+sampler2D image;
+float4 psMain(float2 uv : TEXCOORD0) : COLOR { return tex2Dbias(image, float4(uv, 0, 1)); }
+)";
+    Program* program = MakeProgram(source);
+    VertexBuffer* quad = Quad();
+    Texture2D* texture = device->CreateTexture2D(64, 64, PixelFormatR8G8B8A8, false);
+    std::vector<unsigned char> texels(64 * 64 * 4);
+    for (int i = 0; i < 64 * 64; ++i) {
+        const bool red = ((i % 64) + (i / 64)) % 2 == 0;
+        texels[4 * i] = red ? 255 : 0;
+        texels[4 * i + 2] = red ? 0 : 255;
+        texels[4 * i + 3] = 255;
+    }
+    texture->SetData(0, texels.data(), true);
+    device->Clear(ClearColor, 0, 0, 0, 1, 1, 0);
+    device->SetProgram(program);
+    program->GetParameter("image")->SetSampler(texture);
+    device->Draw(0, 4);
+    const unsigned pixel = Pixel(32, 32);
+    EXPECT_NEAR(int((pixel >> 16) & 255), 127, 8);
+    EXPECT_NEAR(int(pixel & 255), 127, 8);
+    texture->Release();
+    quad->Release();
+    layout->Release();
+    ReleaseProgram(program);
+}
+
+TEST_F(D3D9DeviceTest, EachSamplerReadsItsOwnTexture)
+{
+    const char* source = R"(
+sampler2D first;
+sampler2D second;
+float4 psMain(float2 uv : TEXCOORD0) : COLOR { return float4(tex2D(first, uv).r, tex2D(second, uv).g, 0, 1); }
+)";
+    Program* program = MakeProgram(source);
+    VertexBuffer* quad = Quad();
+    Texture2D* red = device->CreateTexture2D(2, 2, PixelFormatR8G8B8A8, false);
+    Texture2D* green = device->CreateTexture2D(2, 2, PixelFormatR8G8B8A8, false);
+    const unsigned char r[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const unsigned char g[16] = {0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    red->SetData(0, r, true);
+    green->SetData(0, g, true);
+    device->SetProgram(program);
+    // Bound in the other order than declared.
+    program->GetParameter("second")->SetSampler(green);
+    program->GetParameter("first")->SetSampler(red);
+    device->Draw(0, 4);
+    EXPECT_EQ(Pixel(32, 32), 0xFFFF00u);
+    red->Release();
+    green->Release();
+    quad->Release();
+    layout->Release();
+    ReleaseProgram(program);
+}
