@@ -518,3 +518,30 @@ float4 psMain(float2 uv : TEXCOORD0) : COLOR { return float4(tex2D(first, uv).r,
     layout->Release();
     ReleaseProgram(program);
 }
+
+TEST_F(D3D9DeviceTest, RenderTargetsAndStretchCopies)
+{
+    // The back buffer alone is the device's own target: count 0.
+    Surface* back = device->GetBackBuffer();
+    device->SetRenderTargets(1, &back, nullptr);
+    EXPECT_EQ(device->GetColorBufferCount(), 0);
+
+    // A texture as target gets the clear; copied 2 x 2 into the back buffer
+    // at (10, 10) stretched to 3 x 3, it covers (10, 10)-(13, 13) and no more.
+    Texture2D* target = device->CreateTexture2D(16, 16, PixelFormatR8G8B8A8, true);
+    Surface* colour = target->GetSurface(0);
+    device->SetRenderTargets(1, &colour, nullptr);
+    EXPECT_EQ(device->GetColorBufferCount(), 1);
+    int x, y, w, h;
+    device->GetViewport(&x, &y, &w, &h);
+    EXPECT_EQ(w, 16);  // the viewport follows the new target
+    device->Clear(ClearColor, 1, 1, 0, 1, 1, 0);
+    device->SetRenderTargets(0, nullptr, nullptr);
+    device->Clear(ClearColor, 0, 0, 0, 1, 1, 0);
+    back->Copy(colour, 0, 0, 2, 2, 10, 10, 3, 3, FilterModePoint);
+    EXPECT_EQ(Pixel(10, 10), 0xFFFF00u);
+    EXPECT_EQ(Pixel(12, 12), 0xFFFF00u);
+    EXPECT_EQ(Pixel(13, 13), 0x000000u);
+    EXPECT_EQ(Pixel(9, 10), 0x000000u);
+    target->Release();
+}
