@@ -2,7 +2,7 @@
 # The Windows program under Wine, driven by keystrokes: the launcher dialog
 # opens with the show's title, Escape cancels with exit code 0, each way to a
 # fatal error shows a message box with its caption and ends with exit code 1,
-# and "Direct3D 9" loads and plays the show. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
+# and "Direct3D 9" plays the show to its end. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
 set -uo pipefail
 build=$1 wine_exec=$2
 work="$build/dialog-tests"
@@ -23,9 +23,9 @@ wait_window() {
 
 failures=0
 # case | folder | keys for the launcher ("" when none opens) | message box caption ("" for none) |
-# exit code, or "playing" | stderr text
+# exit code | stderr text | seconds to wait for the end (20 unless given)
 check() {
-  local name=$1 folder=$2 keys=$3 caption=$4 expected=$5 text=$6
+  local name=$1 folder=$2 keys=$3 caption=$4 expected=$5 text=$6 seconds=${7:-20}
   (cd "$folder" && exec "$wine_exec" "$build/parvo.exe") >"$work/out" 2>"$work/err" &
   local pid=$! ok=1
   if [ -n "$keys" ]; then
@@ -45,17 +45,11 @@ check() {
     fi
   fi
   local status=0
-  if [ "$expected" = playing ]; then
-    # Still playing after the loading, with nothing reported: then stopped.
-    sleep 20
-    if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; else echo "  ended early"; ok=0; fi
-    if [ -s "$work/err" ]; then echo "  reported:"; sed 's/^/    /' "$work/err"; ok=0; fi
-  else
-    for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-    if kill -0 $pid 2>/dev/null; then kill $pid; echo "  still running"; ok=0; fi
-    wait $pid; status=$?
-    if [ "$status" -ne "$expected" ]; then echo "  exit code $status, expected $expected"; ok=0; fi
-  fi
+  for _ in $(seq 1 $((seconds * 5))); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+  if kill -0 $pid 2>/dev/null; then kill $pid; echo "  still running after $seconds s"; ok=0; fi
+  wait $pid; status=$?
+  if [ "$status" -ne "$expected" ]; then echo "  exit code $status, expected $expected"; ok=0; fi
+  if [ "$expected" -eq 0 ] && [ -s "$work/err" ]; then echo "  reported:"; sed 's/^/    /' "$work/err"; ok=0; fi
   if [ -n "$text" ] && ! grep -qF "$text" "$work/err"; then
     echo "  standard error lacks: $text"; sed 's/^/    /' "$work/err"; ok=0
   fi
@@ -68,8 +62,9 @@ check cancel "$build" "Escape" "" 0 ""
 check opengl-without-cg "$build" "Return" "Unhandled Exception" 1 \
   "needs the NVIDIA Cg runtime, and cg.dll could not be loaded"
 # The backend list has the focus: Up chooses "Direct3D 9", which loads and
-# plays the show. Fullscreen is unticked first (Tab to it, Space, back).
-check direct3d "$build" "Tab Tab Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab Up Return" "" playing ""
+# plays the whole show (two and a half minutes) and ends with exit code 0.
+# Windowed, without antialiasing: Tab to those controls.
+check direct3d "$build" "Up Tab Tab Tab Home Tab space Return" "" 0 "" 240
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
