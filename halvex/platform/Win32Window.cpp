@@ -32,7 +32,6 @@ Utils::Map<HWND, Input::Context*>& Receivers()
 }
 
 HWND closeRequested = nullptr;
-bool quitRequested = false;
 
 template <typename V>
 void Remove(Utils::Map<HWND, V>& map, HWND handle)
@@ -234,28 +233,27 @@ LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM first, LPARAM
     return DefWindowProcA(handle, message, first, second);
 }
 
-void PumpWindowMessages()
+bool PumpWindowMessages()
 {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
-            quitRequested = true;
-            continue;
+            return false;
         }
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    return true;
 }
 
 bool ConsumeCloseRequest(Window* window)
 {
     HWND handle = static_cast<HWND>(window->GetHandle());
-    const bool requested = quitRequested || (closeRequested && closeRequested == handle);
-    if (closeRequested == handle) {
-        closeRequested = nullptr;
+    if (!closeRequested || closeRequested != handle) {
+        return false;
     }
-    quitRequested = false;
-    return requested;
+    closeRequested = nullptr;
+    return true;
 }
 
 } // namespace Halvex

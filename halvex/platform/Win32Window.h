@@ -39,8 +39,9 @@ private:
 // The window procedure of every Win32Window, public so tests can send it messages.
 LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM first, LPARAM second);
 
-// Dispatches the thread's pending window messages.
-void PumpWindowMessages();
+// Dispatches the thread's pending window messages; false as soon as a
+// WM_QUIT is seen (the rest stay queued).
+bool PumpWindowMessages();
 
 // True once after the window was asked to close or the application to quit;
 // the record is cleared by the call.

@@ -249,20 +249,10 @@ void Build(Dialog& d)
     Label(fixed, "Antialiasing", 151, 198);
 
     const LauncherModel::Choice pre = d.model.Preselection();
-    Fill(d.backend, {LauncherModel::backendNames[0], LauncherModel::backendNames[1]}, pre.backendIndex);
-    std::vector<String> resolutions, aspects, antialiasing;
-    for (int i = 0; i < d.model.GetResolutions().Count(); ++i) {
-        resolutions.push_back(d.model.ResolutionText(i));
-    }
-    for (int i = 0; i < d.model.GetAspects().Count(); ++i) {
-        aspects.push_back(d.model.AspectText(i));
-    }
-    for (const char* name : LauncherModel::antialiasingNames) {
-        antialiasing.push_back(name);
-    }
-    Fill(d.resolution, resolutions, pre.resolutionIndex);
-    Fill(d.aspect, aspects, pre.aspectIndex);
-    Fill(d.antialiasing, antialiasing, pre.antialiasingIndex);
+    Fill(d.backend, d.model.Texts(LauncherModel::Backends), pre.backendIndex);
+    Fill(d.resolution, d.model.Texts(LauncherModel::Resolutions), pre.resolutionIndex);
+    Fill(d.aspect, d.model.Texts(LauncherModel::Aspects), pre.aspectIndex);
+    Fill(d.antialiasing, d.model.Texts(LauncherModel::Antialiasing), pre.antialiasingIndex);
 
     d.fullscreen = Check(fixed, "Fullscreen", 17, 215, pre.fullscreen);
     d.verticalSync = Check(fixed, "Vertical Sync", 81, 215, pre.verticalSync);

@@ -1,5 +1,7 @@
 #include "LauncherModel.h"
 
+#include <iterator>
+
 #include <cmath>
 #include <cstdio>
 
@@ -65,6 +67,26 @@ String LauncherModel::AspectText(int index) const
     char text[32];
     std::snprintf(text, sizeof text, "%d:%d", aspects[index].x, aspects[index].y);
     return text;
+}
+
+std::vector<String> LauncherModel::Texts(List list) const
+{
+    std::vector<String> texts;
+    switch (list) {
+    case Backends: texts.assign(std::begin(backendNames), std::end(backendNames)); break;
+    case Resolutions:
+        for (int i = 0; i < resolutions.Count(); ++i) {
+            texts.push_back(ResolutionText(i));
+        }
+        break;
+    case Aspects:
+        for (int i = 0; i < aspects.Count(); ++i) {
+            texts.push_back(AspectText(i));
+        }
+        break;
+    case Antialiasing: texts.assign(std::begin(antialiasingNames), std::end(antialiasingNames)); break;
+    }
+    return texts;
 }
 
 LauncherModel::Settings LauncherModel::Confirm(const Choice& choice) const

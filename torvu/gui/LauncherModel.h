@@ -4,6 +4,8 @@
 #include "halvex/utils/String.h"
 #include "halvex/utils/Vector2t.h"
 
+#include <vector>
+
 namespace Torvu {
 
 // The launcher dialog's logic, apart from any toolkit: the lists it offers,
@@ -40,6 +42,11 @@ public:
     // "%dx%d" and "%d:%d".
     Halvex::Utils::String ResolutionText(int index) const;
     Halvex::Utils::String AspectText(int index) const;
+
+    // The texts of the four lists, in the dialog's order: backends,
+    // resolutions, aspect ratios, antialiasing.
+    enum List { Backends, Resolutions, Aspects, Antialiasing };
+    std::vector<Halvex::Utils::String> Texts(List list) const;
 
     // What the dialog shows first.
     Choice Preselection() const { return preselection; }

@@ -69,20 +69,10 @@ void Initialise(HWND box)
     dialog.model.Build(modes, screenWidth, screenHeight);
     const LauncherModel::Choice pre = dialog.model.Preselection();
 
-    Fill(box, BackendCombo, {LauncherModel::backendNames[0], LauncherModel::backendNames[1]}, pre.backendIndex);
-    std::vector<Halvex::Utils::String> resolutions, aspects, antialiasing;
-    for (int i = 0; i < dialog.model.GetResolutions().Count(); ++i) {
-        resolutions.push_back(dialog.model.ResolutionText(i));
-    }
-    for (int i = 0; i < dialog.model.GetAspects().Count(); ++i) {
-        aspects.push_back(dialog.model.AspectText(i));
-    }
-    for (const char* name : LauncherModel::antialiasingNames) {
-        antialiasing.push_back(name);
-    }
-    Fill(box, ResolutionCombo, resolutions, pre.resolutionIndex);
-    Fill(box, AspectCombo, aspects, pre.aspectIndex);
-    Fill(box, AntialiasingCombo, antialiasing, pre.antialiasingIndex);
+    Fill(box, BackendCombo, dialog.model.Texts(LauncherModel::Backends), pre.backendIndex);
+    Fill(box, ResolutionCombo, dialog.model.Texts(LauncherModel::Resolutions), pre.resolutionIndex);
+    Fill(box, AspectCombo, dialog.model.Texts(LauncherModel::Aspects), pre.aspectIndex);
+    Fill(box, AntialiasingCombo, dialog.model.Texts(LauncherModel::Antialiasing), pre.antialiasingIndex);
     CheckDlgButton(box, FullscreenCheck, pre.fullscreen ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(box, VerticalSyncCheck, pre.verticalSync ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(box, MuteCheck, pre.mute ? BST_CHECKED : BST_UNCHECKED);

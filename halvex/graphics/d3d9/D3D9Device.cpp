@@ -218,15 +218,7 @@ bool D3D9Device::Present()
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
     device->BeginScene();
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            return false;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return !ConsumeCloseRequest(windowObject);
+    return PumpWindowMessages() && !ConsumeCloseRequest(windowObject);
 }
 
 void D3D9Device::Clear(int flags, float red, float green, float blue, float alpha, float depth, int stencil)

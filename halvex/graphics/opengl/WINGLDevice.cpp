@@ -152,7 +152,7 @@ WINGLDevice::WINGLDevice(Window* window, DepthStencilFormat depthFormat, int mul
         ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
     }
     // The viewer's vertical sync choice; a driver without the extension keeps its own.
-    if (auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(wglGetProcAddress("wglSwapIntervalEXT"))) {
+    if (auto swapInterval = reinterpret_cast<PFNWGLSWAPINTERVALEXTPROC>(Resolve("wglSwapIntervalEXT"))) {
         swapInterval((options & DeviceOptionVerticalSync) ? 1 : 0);
     }
 }
@@ -187,13 +187,8 @@ void WINGLDevice::MakeCurrent()
 
 bool WINGLDevice::Present()
 {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            return false;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+    if (!PumpWindowMessages()) {
+        return false;
     }
     MakeCurrent();
     SwapBuffers(deviceContext);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -163,29 +164,27 @@ TEST_F(WindowWithInput, WithoutControllersThereAreNoJoysticks)
     EXPECT_EQ(context->GetJoystickCount(), 0);
 }
 
-TEST(Win32EventRing, KeepsUpWhenDrainedAndRefusesEmptyReads)
+// The ring itself is shared with the SDL platform and tested there; these are
+// the Win32 queues' own messages.
+TEST(Win32Queues, EmptyReadsNameTheirDevice)
 {
-    std::unique_ptr<Win32Keyboard> keyboard(new Win32Keyboard);
-    try {
-        keyboard->GetNextEvent();
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.GetMessage(),
-                     "GetNextEvent(): No events in queue for keyboard (Use HasNextEvent() to check if events are available)");
-        EXPECT_EQ(e.GetCode(), 0);
-    }
-    for (int i = 0; i < 70000; ++i) {
-        keyboard->Append(KeyboardEvent{i % 512, KeyPressed});
-        ASSERT_TRUE(keyboard->HasNextEvent()) << i;
-        ASSERT_EQ(keyboard->GetNextEvent().code, i % 512);
-    }
-    std::unique_ptr<Win32Mouse> mouse(new Win32Mouse(nullptr));
-    try {
-        mouse->GetNextEvent();
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.GetMessage(),
-                     "GetNextEvent(): No events in queue for mouse (Use HasNextEvent() to check if events are available)");
+    const struct {
+        std::function<void()> read;
+        const char* message;
+    } cases[] = {
+        {[] { Win32Keyboard().GetNextEvent(); },
+         "GetNextEvent(): No events in queue for keyboard (Use HasNextEvent() to check if events are available)"},
+        {[] { Win32Mouse(nullptr).GetNextEvent(); },
+         "GetNextEvent(): No events in queue for mouse (Use HasNextEvent() to check if events are available)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << c.message;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.GetMessage(), c.message);
+            EXPECT_EQ(e.GetCode(), 0);
+        }
     }
 }
 
