@@ -13,6 +13,7 @@ root=$(bash scripts/wine-root.sh)
 export PARVO_WINE_ROOT=$root
 
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DPARVO_WINDOWS_DEPS="${PARVO_WINDOWS_CACHE:-/var/cache/parvo-windows}/deps" \
   -DPARVO_ARCHIVE="$repo/build/baseparvo.tv3"
 cmake --build build-windows
 

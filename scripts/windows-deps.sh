@@ -93,7 +93,7 @@ cmake_lib() { # folder, extra cmake arguments
   rm -rf "$d/build-mingw"
   cmake -S "$d" -B "$d/build-mingw" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DCMAKE_PREFIX_PATH="$prefix" "$@" >&2
+    -DCMAKE_PREFIX_PATH="$prefix" -DPARVO_WINDOWS_DEPS="$prefix" "$@" >&2
   cmake --build "$d/build-mingw" -j"$jobs" >&2
   cmake --install "$d/build-mingw" >&2
 }
