@@ -103,6 +103,13 @@ DInputInputContext::DInputInputContext(Window* window)
         throw Utils::UtilsException("Unable to create the DirectInput interface");
     }
     directInput->EnumDevices(DI8DEVCLASS_GAMECTRL, OnController, this, DIEDFL_ATTACHEDONLY);
+    if (enumerationFailure.Length() > 0) {
+        for (int i = 0; i < joysticks.Count(); ++i) {
+            joysticks[i]->Release();
+        }
+        directInput->Release();
+        throw Utils::UtilsException(enumerationFailure);
+    }
     keyboard = new Win32Keyboard;
     mouse = new Win32Mouse(static_cast<HWND>(window->GetHandle()));
     SetInputReceiver(window, this);
@@ -113,7 +120,12 @@ BOOL CALLBACK DInputInputContext::OnController(const DIDEVICEINSTANCEA* instance
     DInputInputContext* context = static_cast<DInputInputContext*>(self);
     IDirectInputDevice8A* device = nullptr;
     if (SUCCEEDED(context->directInput->CreateDevice(instance->guidInstance, &device, nullptr))) {
-        context->joysticks.Add(new DInputJoystick(device, static_cast<HWND>(context->window->GetHandle())));
+        try {
+            context->joysticks.Add(new DInputJoystick(device, static_cast<HWND>(context->window->GetHandle())));
+        } catch (const Exception& e) {
+            context->enumerationFailure = e.GetMessage();
+            return DIENUM_STOP;
+        }
     }
     return DIENUM_CONTINUE;
 }

@@ -93,6 +93,9 @@ private:
     Win32Mouse* mouse;
     IDirectInput8A* directInput;
     Utils::Array<DInputJoystick*> joysticks;
+    // A controller that could not be set up, reported after the enumeration
+    // (an exception must not cross DirectInput's callback).
+    Utils::String enumerationFailure;
 };
 
 // The receiver registry the window procedure dispatches through.
