@@ -7,6 +7,7 @@
 #include "halvex/assets/Scene.h"
 #include "torvu/Services.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Parvo {
@@ -53,9 +54,13 @@ void VectorSlime::Run(float time, float start, float end)
     float* out = static_cast<float*>(geometry->vertexBuffers[0]->Lock(LockModeWriteOnly, 0, n * 12));
     const float step = services->GetFrameDelta() * amount;
     for (int i = 0; i < n; ++i) {
+        // A long frame (a stall, a seek) would carry a vertex past its target
+        // and, past twice the distance, swing it further out every frame: the
+        // ball would tear apart. At most a vertex arrives.
+        const float follow = std::min(step / lengths[i], 1.0f);
         float* angle = &angles[size_t(i) * 3];
         for (int k = 0; k < 3; ++k) {
-            angle[k] += (target[k] - angle[k]) / lengths[i] * step;
+            angle[k] += (target[k] - angle[k]) * follow;
         }
         Vec3 v(rest[i * 3], rest[i * 3 + 1], rest[i * 3 + 2]);
         v = RotateAxis(v, angle[0], Vec3(1, 0, 0));

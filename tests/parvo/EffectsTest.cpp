@@ -138,6 +138,17 @@ TEST_F(EffectsTest, SlimeFollowsSlowerFartherOutAndNotAtAll)
     EXPECT_NEAR(slime.angles[nearest * 3 + 1] * slime.lengths[nearest],
                 slime.angles[farthest * 3 + 1] * slime.lengths[farthest], 1e-4);
     EXPECT_GT(slime.angles[nearest * 3 + 1], slime.angles[farthest * 3 + 1]);
+
+    // A frame long enough to carry every vertex past the target several times
+    // over (a stall, a seek): they arrive and stay there.
+    services.frameDelta = 10;
+    for (int frame = 0; frame < 3; ++frame) {
+        slime.Run(0, 0, 1);
+    }
+    services.frameDelta = 1.0f / 30;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_FLOAT_EQ(slime.angles[i * 3 + 1], 1) << i;
+    }
 }
 
 TEST_F(EffectsTest, LightningLinesStraightenJitterAndRebuild)
