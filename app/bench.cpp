@@ -10,8 +10,12 @@
 // Every frame's show time is set like the capture's, so each run draws the
 // same frames: a warm-up pass over the whole show (one frame a second) lets
 // every program compile and every lazy object appear, then the timed pass
-// draws one frame every --step seconds. A frame's time runs from the start of
-// the frame to the end of the GPU's work on it (glFinish).
+// draws one frame every --step seconds. The effects are told that --step
+// passed between frames, so the default, 1/30 s, plays the show as a viewer
+// at 30 frames a second sees it: effects that follow their targets over time
+// (the slime, the smoke) take the shapes they take in playback, and those
+// shapes decide how much there is to draw. A frame's time runs from the start
+// of the frame to the end of the GPU's work on it (glFinish).
 //
 // Heap allocations during the timed pass are counted by interposing the C
 // allocator and operator new, and split by the caller's module: this
@@ -152,7 +156,7 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 
 struct Options {
     int width = 1280, height = 720, multisample = 0;
-    double step = 0.25;
+    double step = 1.0 / 30;
     double start = 0, end = 1e9;  // the timed pass's window of show time
     bool checkAllocations = false;
 };

@@ -2,11 +2,15 @@
 
 #include "PuffBuffer.h"
 #include "torvu/AssetPointer.h"
+#include "torvu/Framebuffer.h"
 
 namespace Parvo {
 
 // A field of soft cloud puffs over the sea. Its drawing order follows the
-// camera about once a second. Owned by the bunkers layer.
+// camera about once a second. The puffs cover the sky several times over,
+// so they are drawn at half the size of the picture they go into and laid
+// over it in one pass: soft as they are, they look the same. Owned by the
+// bunkers layer.
 class Clouds {
 public:
     static const int puffCount = 800;
@@ -24,6 +28,10 @@ public:
     PuffBuffer* puffs;
     Halvex::Graphics::InputLayout* layout;
     float lastCopy = 0;
+    // Half the window: the clouds of a smaller picture use its lower left part.
+    Torvu::Framebuffer* halfSize;
+    Torvu::ProgramPointer overlay;
+    Halvex::Graphics::Parameter *overlayTex, *overlayScale, *overlayLimit;
 
     // How long since the index order was last uploaded (shared by every Clouds).
     static float accumulator;

@@ -6,6 +6,7 @@
 #include "Water.h"
 #include "halvex/utils/State.h"
 #include "halvex/utils/Transform.h"
+#include "torvu/Blitter.h"
 #include "torvu/Services.h"
 
 #include <algorithm>
@@ -204,10 +205,17 @@ Clouds::Clouds()
                                       {0, 0, 3, 4, DataTypeFloat32, 0},
                                       {9, 0, 1, 16, DataTypeFloat32, 0}};
     layout = Services::Current()->GetDevice()->CreateInputLayout(elements, 3);
+    p = overlay.Load("Shaders/CloudOverlay.cg");
+    overlayTex = p->GetParameter("Tex");
+    overlayScale = p->GetParameter("Scale");
+    overlayLimit = p->GetParameter("Limit");
+    const Halvex::Utils::Vector2t<int> window = Services::Current()->GetWindowViewportSize();
+    halfSize = new Torvu::Framebuffer(false, std::max(1, (window.x + 1) / 2), std::max(1, (window.y + 1) / 2));
 }
 
 Clouds::~Clouds()
 {
+    delete halfSize;
     layout->Release();
     delete puffs;
 }
@@ -230,10 +238,33 @@ void Clouds::Draw()
     Halvex::Utils::State* state = services->GetState();
     state->DisableDepthTest();
     state->SetDepthWrite(false);
-    state->EnableBlending(BlendOperandSourceAlpha, BlendOperandOneMinusSourceAlpha);
     state->SetCullFace(CullFaceNone);
+
+    int x, y, width, height;
+    device->GetViewport(&x, &y, &width, &height);
+    const int w = std::min(halfSize->GetWidth(), std::max(1, (width + 1) / 2));
+    const int h = std::min(halfSize->GetHeight(), std::max(1, (height + 1) / 2));
+    halfSize->Bind();
+    device->SetViewport(0, 0, w, h);
+    device->Clear(ClearColor, 0, 0, 0, 0, 1.0f, 0);
+    // Over blending into a clear target leaves the colour premultiplied by the
+    // coverage gathered in alpha; laid over the picture with (1, 1 - alpha) it
+    // gives what drawing the puffs straight onto it gives.
+    state->EnableBlending(BlendOperandSourceAlpha, BlendOperandOneMinusSourceAlpha, BlendOperandOne,
+                          BlendOperandOneMinusSourceAlpha);
     device->SetInputLayout(layout);
     puffs->Draw();
+    halfSize->Unbind();
+    device->SetViewport(x, y, width, height);
+
+    device->SetProgram(overlay.Get());
+    overlayTex->SetSampler(halfSize->GetTexture(), services->GetBlitter()->GetClampSampler());
+    const float scale[2] = {float(w) / halfSize->GetWidth(), float(h) / halfSize->GetHeight()};
+    overlayScale->SetFloat2(1, scale);
+    const float limit[2] = {(w - 0.5f) / halfSize->GetWidth(), (h - 0.5f) / halfSize->GetHeight()};
+    overlayLimit->SetFloat2(1, limit);
+    state->EnableBlending(BlendOperandOne, BlendOperandOneMinusSourceAlpha);
+    services->GetBlitter()->DrawQuad();
     state->DisableBlending();
     state->SetDepthWrite(true);
     state->EnableDepthTest(CompareFunctionLess);

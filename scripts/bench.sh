@@ -22,8 +22,10 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
   echo
   echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')."
   echo
-  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.5
-  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.5 --multisample 4
+  # Every frame of the show at 30 frames a second; with antialiasing every
+  # other one, as the effects see 15 frames a second, to keep the run short.
+  "${display[@]}" ./parvo-bench --size 1280x720
+  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.0666667 --multisample 4
 
   echo "### Capture throughput"
   echo
