@@ -24,10 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 using namespace Parvo;
+using Halvex::Utils::Vector2t;
 using Halvex::Utils::Vector3t;
 
 namespace {
@@ -339,6 +341,49 @@ TEST_F(EffectsTest, CloudOrderUploadsAboutOncePerSecond)
     }
     EXPECT_GE(changes, 2);
     EXPECT_LE(changes, 3);
+}
+
+// The clouds go through a half-size target of their own and come back to
+// whatever picture they were drawn into: the letterboxed screen, a smaller
+// target such as a picture-in-picture window, or a part of one.
+TEST_F(EffectsTest, CloudsDrawAtHalfSizeAndGiveThePictureBack)
+{
+    services.windowViewportSize = Vector2t<int>(640, 360);
+    Clouds clouds;
+    ASSERT_EQ(clouds.halfSize->GetWidth(), 320);
+    ASSERT_EQ(clouds.halfSize->GetHeight(), 180);
+    Torvu::Framebuffer window(true, 320, 180);
+    Halvex::Graphics::Device* device = &services.recordingDevice;
+    const struct {
+        Torvu::Framebuffer* target;
+        int viewport[4];
+        const char* halfViewport;
+    } cases[] = {{nullptr, {0, 60, 640, 360}, "SetViewport(0,0,320,180)"},
+                 {&window, {0, 0, 320, 180}, "SetViewport(0,0,160,90)"},
+                 {&window, {10, 20, 300, 160}, "SetViewport(0,0,150,80)"}};
+    for (const auto& c : cases) {
+        if (c.target) {
+            c.target->Bind();
+        }
+        device->SetViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+        Halvex::Graphics::Surface* before = device->GetColorBuffer(0);
+        const int depth = Torvu::Framebuffer::GetStackDepth();
+        services.recordingDevice.log.clear();
+        Testing::RecordingDevice::logging = true;
+        clouds.Draw();
+        Testing::RecordingDevice::logging = false;
+        const std::vector<std::string>& log = services.recordingDevice.log;
+        EXPECT_NE(std::find(log.begin(), log.end(), c.halfViewport), log.end()) << c.halfViewport;
+        int x, y, width, height;
+        device->GetViewport(&x, &y, &width, &height);
+        EXPECT_EQ(std::vector<int>({x, y, width, height}), std::vector<int>(c.viewport, c.viewport + 4));
+        EXPECT_EQ(device->GetColorBuffer(0), before);
+        EXPECT_EQ(Torvu::Framebuffer::GetStackDepth(), depth);
+        EXPECT_FALSE(clouds.halfSize->IsBound());
+        if (c.target) {
+            c.target->Unbind();
+        }
+    }
 }
 
 TEST_F(EffectsTest, RectifierLoopsAndDrawsItsDepthAtRest)
