@@ -6,6 +6,7 @@
 #include "torvu/FatalError.h"
 #include "torvu/Fit.h"
 #include "torvu/InputSnapshot.h"
+#include "torvu/gui/LauncherDialog.h"
 #include "torvu/gui/LauncherModel.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,49 @@ TEST(LauncherModel, ConfirmedSettings)
     EXPECT_EQ(full.backend, 2);
     EXPECT_EQ(full.options, 3);
     EXPECT_EQ(full.multisampleCount, 4);
+}
+
+// "Save Soundtrack" writes the archive's soundtrack where the viewer chose,
+// and reports nothing it cannot do; nothing is thrown into the toolkit.
+TEST(LauncherDialog, WritesTheSoundtrackOrNothing)
+{
+    struct Throwing : Halvex::Utils::FileSystem {
+        Halvex::Utils::InputStream* Open(Halvex::Utils::String) override
+        {
+            throw Halvex::Exception("Couldn't locate file in zip-archive: music.ogg");
+        }
+    };
+    Testing::MapFileSystem archive;
+    archive.files["music.ogg"] = std::string("OggS\0\x01rest", 10);
+    Throwing throwing;
+    const std::string folder = ::testing::TempDir();
+    const struct {
+        Halvex::Utils::FileSystem* files;
+        const char* soundtrack;
+        std::string path;
+        bool written;
+    } cases[] = {
+        {&archive, "music.ogg", folder + "/saved.ogg", true},
+        {&archive, "missing.ogg", folder + "/missing.ogg", false},
+        {&archive, "music.ogg", folder + "/no such folder/saved.ogg", false},
+        {&throwing, "music.ogg", folder + "/thrown.ogg", false},
+    };
+    for (const auto& c : cases) {
+        std::remove(c.path.c_str());
+        Torvu::LauncherRequest request;
+        request.soundtrack = c.soundtrack;
+        request.files = c.files;
+        EXPECT_EQ(Torvu::WriteSoundtrack(request, c.path.c_str()), c.written) << c.path;
+        std::FILE* in = std::fopen(c.path.c_str(), "rb");
+        EXPECT_EQ(in != nullptr, c.written) << c.path;
+        if (in) {
+            char bytes[32];
+            EXPECT_EQ(std::string(bytes, std::fread(bytes, 1, sizeof bytes, in)), archive.files["music.ogg"]);
+            std::fclose(in);
+            std::remove(c.path.c_str());
+        }
+        EXPECT_EQ(archive.open, 0);
+    }
 }
 
 namespace {

@@ -20,6 +20,12 @@ struct LauncherRequest {
 // in). False without a display.
 bool InitLauncherToolkit();
 
+// "Save Soundtrack" once the viewer chose where: the soundtrack, read whole
+// from the archive, written to path. A soundtrack that cannot be read and a
+// path that cannot be written are not reported (the dialog says nothing
+// either way); the result tells whether the file was written.
+bool WriteSoundtrack(const LauncherRequest& request, const char* path);
+
 // The launcher dialog (the Win32 dialog resource on Windows, GTK elsewhere).
 // It returns only after the viewer confirmed, with the application window
 // made; cancelling or closing it ends the process with exit code 0. Throws

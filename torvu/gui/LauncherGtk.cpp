@@ -172,15 +172,7 @@ void OnSaveSoundtrack(GtkButton*, gpointer data)
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), d->request->soundtrack.CStr());
     if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
         gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        Halvex::Utils::InputStream* stream = d->request->files->Open(d->request->soundtrack);
-        std::vector<char> bytes(stream->GetSize());
-        stream->Read(bytes.data(), 1, (int)bytes.size());
-        stream->Release();
-        // A file that cannot be written is left alone, as the dialog reports nothing.
-        if (FILE* out = std::fopen(path, "wb")) {
-            std::fwrite(bytes.data(), 1, bytes.size(), out);
-            std::fclose(out);
-        }
+        WriteSoundtrack(*d->request, path);
         g_free(path);
     }
     gtk_widget_destroy(chooser);

@@ -1,9 +1,14 @@
 #include "LauncherModel.h"
 
+#include "LauncherDialog.h"
+#include "halvex/utils/Exception.h"
+
+#include <algorithm>
 #include <iterator>
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace Torvu {
 
@@ -107,6 +112,36 @@ LauncherModel::Settings LauncherModel::Confirm(const Choice& choice) const
     s.backend = choice.backendIndex == 1 ? 2 : 1;
     s.options = (choice.fullscreen ? 1 : 0) + (choice.verticalSync ? 2 : 0);
     return s;
+}
+
+bool WriteSoundtrack(const LauncherRequest& request, const char* path)
+{
+    std::vector<char> bytes;
+    Halvex::Utils::InputStream* stream = nullptr;
+    try {
+        stream = request.files->Open(request.soundtrack);
+        bytes.resize(size_t(std::max(0, stream->GetSize())));
+        if (!bytes.empty()) {
+            stream->Read(bytes.data(), 1, int(bytes.size()));
+        }
+        stream->Release();
+    } catch (const Halvex::Exception&) {
+        // Called from the toolkit's C callbacks: nothing may be thrown through them.
+        if (stream) {
+            stream->Release();
+        }
+        return false;
+    }
+    // A soundtrack the archive does not hold reads as nothing: no empty file for it.
+    if (bytes.empty()) {
+        return false;
+    }
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
 }
 
 } // namespace Torvu

@@ -123,15 +123,7 @@ void SaveSoundtrack(HWND box)
     if (!GetSaveFileNameA(&save)) {
         return;
     }
-    Halvex::Utils::InputStream* stream = dialog.request->files->Open(dialog.request->soundtrack);
-    std::vector<char> bytes(stream->GetSize());
-    stream->Read(bytes.data(), 1, (int)bytes.size());
-    stream->Release();
-    // A file that cannot be written is left alone, as the dialog reports nothing.
-    if (FILE* out = std::fopen(path, "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+    WriteSoundtrack(*dialog.request, path);
 }
 
 // ---------------------------------------------------------------- dialog

@@ -180,6 +180,14 @@ void GLDevice::Initialise()
     SetDefaultStates();
 }
 
+GLShadingContext* GLDevice::Checked(GLShadingContext* context)
+{
+    if (!context) {
+        throw Exception("No shading context for the OpenGL device", ErrorDeviceCreation);
+    }
+    return context;
+}
+
 void GLDevice::ReleaseResources()
 {
     MakeCurrent();

@@ -70,6 +70,8 @@ protected:
     GLDevice(int backBufferWidth, int backBufferHeight, GLShadingContext* shadingContext);
     void Initialise();
     void ReleaseResources();
+    // The context the subclass's factory made; throws when it made none.
+    static GLShadingContext* Checked(GLShadingContext* context);
 
     GLShadingContext* shadingContext;
 

@@ -84,14 +84,6 @@ SDLGLDevice::SDLGLDevice(Window* window, DepthStencilFormat depthFormat, int mul
     SDL_GL_SetSwapInterval((options & DeviceOptionVerticalSync) ? 1 : 0);
 }
 
-GLShadingContext* SDLGLDevice::Checked(GLShadingContext* context)
-{
-    if (!context) {
-        throw Exception("No shading context for the OpenGL device", ErrorDeviceCreation);
-    }
-    return context;
-}
-
 SDLGLDevice::~SDLGLDevice()
 {
     ReleaseResources();

@@ -24,8 +24,6 @@ public:
     bool Present() override;
 
 private:
-    static GLShadingContext* Checked(GLShadingContext* context);
-
     Window* window;
     void* context;
 };

@@ -157,14 +157,6 @@ WINGLDevice::WINGLDevice(Window* window, DepthStencilFormat depthFormat, int mul
     }
 }
 
-GLShadingContext* WINGLDevice::Checked(GLShadingContext* context)
-{
-    if (!context) {
-        throw Exception("No shading context for the OpenGL device", ErrorDeviceCreation);
-    }
-    return context;
-}
-
 WINGLDevice::~WINGLDevice()
 {
     ReleaseResources();

@@ -27,8 +27,6 @@ public:
     bool Present() override;
 
 private:
-    static GLShadingContext* Checked(GLShadingContext* context);
-
     Window* window;
     HDC deviceContext;
     HGLRC context;
