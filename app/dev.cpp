@@ -18,6 +18,7 @@
 
 #include "halvex/assets/Font.h"
 #include "halvex/assets/Proxy.h"
+#include "halvex/utils/BuildFromTinyXml.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/State.h"
 #include "halvex/utils/Timer.h"
@@ -447,6 +448,10 @@ std::string WhereXmlBreaks(const WatchedFiles::Snapshot& read)
     for (const auto& file : read) {
         const std::string& name = file.first;
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) {
+            continue;
+        }
+        // The loader has said why already; TinyXML would recurse through every level.
+        if (Halvex::Utils::Xml::XmlNestsDeeperThan(file.second.c_str(), Halvex::Utils::Xml::maxXmlDepth)) {
             continue;
         }
         TiXmlDocument document;

@@ -41,6 +41,8 @@ void BassMesh::Load()
     if (geometry->vertexBuffers.Count() < 2 || geometry->indexBuffer->GetIndexType() != IndexType16) {
         throw Halvex::Exception("Bass/sphere.hsg: the sphere needs positions, normals and 16-bit indices");
     }
+    RequireFloat3Stream(geometry, 0, "Bass/sphere.hsg");
+    RequireFloat3Stream(geometry, 1, "Bass/sphere.hsg");
     const int n = geometry->vertexCount;
     restPositions.resize(size_t(n) * 3);
     restNormals.resize(size_t(n) * 3);

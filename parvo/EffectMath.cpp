@@ -1,5 +1,7 @@
 #include "EffectMath.h"
 
+#include "halvex/assets/Geometry.h"
+#include "halvex/utils/UtilsException.h"
 #include "torvu/LayerUtils.h"
 
 #include <cmath>
@@ -46,6 +48,16 @@ void RecomputeNormals(float* normals, const float* positions, const int32_t* ind
         if (l > 0) {
             n[0] /= l, n[1] /= l, n[2] /= l;
         }
+    }
+}
+
+void RequireFloat3Stream(Halvex::Utils::Assets::Geometry* geometry, int stream, const char* what)
+{
+    if (stream >= geometry->vertexBuffers.Count() || geometry->vertexBuffers[stream]->GetStride() != 12 ||
+        geometry->vertexBuffers[stream]->GetSize() < geometry->vertexCount * 12) {
+        throw Halvex::Utils::UtilsException(Halvex::Utils::String(what) + ": stream " +
+                                            Halvex::Utils::String((int32_t)stream) +
+                                            " must hold three floats per vertex");
     }
 }
 

@@ -6,6 +6,14 @@
 
 #include <cstdint>
 
+namespace Halvex {
+namespace Utils {
+namespace Assets {
+class Geometry;
+}
+} // namespace Utils
+} // namespace Halvex
+
 namespace Parvo {
 
 using Vec3 = Halvex::Utils::Vector3t<float>;
@@ -18,6 +26,11 @@ Vec3 RotateAxis(const Vec3& v, float a, const Vec3& axis);
 // bigger faces weigh more) summed on their vertices, then normalised.
 // positions and normals hold three floats per vertex.
 void RecomputeNormals(float* normals, const float* positions, const int32_t* indices, int indexCount, int vertexCount);
+
+// Throws unless the mesh has a stream `stream` of three floats per vertex:
+// effects lock streams as packed vec3 arrays, and a scene file that does
+// not match would have them read and write past the buffer.
+void RequireFloat3Stream(Halvex::Utils::Assets::Geometry* geometry, int stream, const char* what);
 
 // Random() / 32767: the effects' random numbers, 0..1.
 float Random01();

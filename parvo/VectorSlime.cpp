@@ -21,6 +21,7 @@ void VectorSlime::Load()
         throw Halvex::Exception("spikeball.hsg has no mesh");
     }
     geometry = s->meshes.GetValue(0);
+    RequireFloat3Stream(geometry, 0, "spikeball.hsg");
     const int n = geometry->vertexCount;
     lengths.assign(n, 0);
     rest.assign(size_t(n) * 3, 0);

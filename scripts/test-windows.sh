@@ -35,6 +35,22 @@ bind() { # host folder, mount type options
     mounts+=("$root$1")
   fi
 }
+# Runs one set-up step with its output in a log, which is shown, with what
+# the step was, when it fails.
+step() { # description, command...
+  local log status=0
+  log=$(mktemp)
+  "${@:2}" </dev/null >"$log" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
+    echo "test-windows.sh: $1 failed (exit $status):" >&2
+    cat "$log" >&2
+  fi
+  rm -f "$log"
+  return $status
+}
+
+# On a machine where no X server has run yet the socket folder does not exist.
+mkdir -p /tmp/.X11-unix
 bind /proc -t proc
 bind /dev --bind
 bind "$repo" --bind
@@ -42,17 +58,19 @@ bind /tmp/.X11-unix --bind
 bind /usr/share/fonts/truetype/crosextra --bind
 
 # A display of our own: -displayfd picks a free number.
-mkdir -p /tmp/.X11-unix
 exec 9< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
 xvfb=$!
-read -r display <&9
+read -r display <&9 || { echo "test-windows.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$display
 
 # One Wine server for the whole run, started before ctest so Wine's helper
-# processes never hold ctest's output pipe.
+# processes never hold ctest's output pipe. The server changes into the
+# prefix, so the prefix folder is made first; the first program then fills it.
 wine_env=(/usr/bin/env -i PATH=/usr/bin:/bin HOME=/root WINEPREFIX=/root/.wine-parvo WINEDEBUG=-all)
-chroot "$root" "${wine_env[@]}" wineserver -p </dev/null >/dev/null 2>&1
-chroot "$root" "${wine_env[@]}" DISPLAY="$DISPLAY" wine cmd /c ver </dev/null >/dev/null 2>&1
+mkdir -p "$root/root/.wine-parvo"
+step "starting the Wine server" chroot "$root" "${wine_env[@]}" wineserver -p
+step "setting up the Wine prefix" chroot "$root" "${wine_env[@]}" DISPLAY="$DISPLAY" wine cmd /c ver
+[ -d "$root/root/.wine-parvo/drive_c" ] || { echo "test-windows.sh: the Wine prefix has no drive_c" >&2; exit 1; }
 top=/$(echo "$repo" | cut -d/ -f2)
 for link in "$top" /usr; do
   ln -sfn "$link" "$root/root/.wine-parvo/drive_c/${link#/}"

@@ -8,6 +8,7 @@
 #include "FatalError.h"
 #include "Blitter.h"
 #include "Fit.h"
+#include "Framebuffer.h"
 #include "gui/CameraEditor.h"
 #include "halvex/graphics/opengl/OpenGLDevice.h"
 #ifdef _WIN32
@@ -235,7 +236,11 @@ int Demo::Run()
     state = new Halvex::Utils::State(device);
     blitter = new Blitter;
 
-    script->BuildTimeline();
+    {
+        // Layers draw once while loading; a throw there must not leave a target bound.
+        FramebufferScope targets;
+        script->BuildTimeline();
+    }
 
     timer = new Halvex::Utils::Timer;
     if (Loader* loader = script->GetLoader()) {
@@ -262,6 +267,7 @@ void Demo::FrameLoop()
 {
     using namespace Halvex::Graphics;
     const Halvex::Utils::Array<TimelineElement*>& main = script->GetMain();
+    FramebufferScope targets;
     while (running) {
         time = host->FrameTime(*soundtrack);
         frameDelta = host->FrameDelta(*timer);

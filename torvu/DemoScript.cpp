@@ -29,6 +29,10 @@
 #include "halvex/utils/Timer.h"
 #include "halvex/utils/UtilsException.h"
 
+#include <cmath>
+#include <set>
+#include <vector>
+
 namespace Torvu {
 
 using Halvex::Exception;
@@ -88,10 +92,16 @@ void DemoScript::ReadHeader()
     if (root->HasAttribute("aspect")) {
         Array<String> parts;
         root->GetAttribute("aspect").Split(':', parts);
-        aspect = parts.Count() >= 2 ? parts[0].ToFloat() / parts[1].ToFloat() : parts[0].ToFloat();
+        aspect = parts.Count() >= 2 ? parts[0].Trim().ToDecimalFloat() / parts[1].Trim().ToDecimalFloat()
+                                    : parts[0].Trim().ToDecimalFloat();
+        // The letterbox divides by it.
+        if (!(aspect > 0) || !std::isfinite(aspect)) {
+            throw UtilsException(String("Invalid aspect: ") + root->GetAttribute("aspect"));
+        }
     }
     if (root->HasAttribute("defaultResolution")) {
         ParseResolution(root->GetAttribute("defaultResolution"), &width, &height);
+        CheckResolution(width, height, root->GetAttribute("defaultResolution"));
     }
 
     for (Element* child = FirstChild(root); child; child = Next(child)) {
@@ -158,8 +168,40 @@ String DemoScript::ReadName(const String& text)
     return name;
 }
 
+namespace {
+
+// True when text[start, i) is a decimal mantissa followed by an exponent
+// letter, so that a sign at i belongs to the exponent (5.5e+1), not to an
+// operator.
+bool EndsInExponentLetter(const String& text, int start, int i)
+{
+    while (start < i && (text[start] == ' ' || text[start] == '\t')) {
+        ++start;
+    }
+    if (start < i && (text[start] == '+' || text[start] == '-')) {
+        ++start;
+    }
+    if (i - start < 2 || (text[i - 1] != 'e' && text[i - 1] != 'E')) {
+        return false;
+    }
+    int digits = 0;
+    for (int k = start; k < i - 1; ++k) {
+        if (text[k] >= '0' && text[k] <= '9') {
+            ++digits;
+        } else if (text[k] != '.') {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
+} // namespace
+
 // Operands separated by + - * /, strictly left to right; a sign in the first
-// character belongs to the first operand.
+// character belongs to the first operand, and a sign after an exponent
+// letter to its number. Every operand must be a whole number, and so must the
+// result be finite: a NaN or infinity would only surface later as a search
+// over keys or a size that never ends.
 float DemoScript::EvaluateFloat(const String& text)
 {
     if (text.Length() == 0) {
@@ -173,7 +215,11 @@ float DemoScript::EvaluateFloat(const String& text)
         if (i < text.Length() && c != '+' && c != '-' && c != '*' && c != '/') {
             continue;
         }
-        const float operand = ResolveDefine(text.SubString(operandStart, i - operandStart).Trim()).ToFloat();
+        if (i < text.Length() && (c == '+' || c == '-') && EndsInExponentLetter(text, operandStart, i)) {
+            continue;
+        }
+        const float operand =
+            ResolveDefine(text.SubString(operandStart, i - operandStart).Trim()).Trim().ToDecimalFloat();
         switch (operation) {
         case '+': accumulator += operand; break;
         case '-': accumulator -= operand; break;
@@ -182,6 +228,9 @@ float DemoScript::EvaluateFloat(const String& text)
         }
         operation = c;
         operandStart = i + 1;
+    }
+    if (!std::isfinite(accumulator)) {
+        throw UtilsException(String("Not a finite number: ") + text);
     }
     return accumulator;
 }
@@ -202,8 +251,18 @@ void DemoScript::ParseResolution(const String& text, int* w, int* h)
 {
     Array<String> parts;
     ResolveDefine(text).Split('x', parts);
-    *w = (int)parts[0].ToFloat();
-    *h = parts.Count() >= 2 ? (int)parts[1].ToFloat() : *w;
+    const float width = parts[0].Trim().ToDecimalFloat();
+    const float height = parts.Count() >= 2 ? parts[1].Trim().ToDecimalFloat() : width;
+    // Casting a float beyond the int range is undefined; such a size is refused by the caller anyway.
+    *w = width > 0 && width < 65536 ? (int)width : 0;
+    *h = height > 0 && height < 65536 ? (int)height : 0;
+}
+
+void DemoScript::CheckResolution(int width, int height, const String& text)
+{
+    if (width < 1 || height < 1 || width > maxResolution || height > maxResolution) {
+        throw UtilsException(String("Invalid resolution: ") + text);
+    }
 }
 
 void DemoScript::BindFloat(const String& text, float* slot)
@@ -272,7 +331,36 @@ void DemoScript::ParseChildren(Element* e, TimelineElementArray* into)
 {
     for (Element* child = FirstChild(e); child; child = Next(child)) {
         if (TimelineElement* element = CreateElement(child)) {
+            CheckNotInside(element, into, child);
             into->Append(element);
+        }
+    }
+}
+
+// Layers and blocks are shared instances, so the script can place one inside
+// itself (directly, or through a block it runs); running that would recurse
+// without end.
+void DemoScript::CheckNotInside(TimelineElement* element, TimelineElementArray* parent, Element* e)
+{
+    std::vector<TimelineElement*> pending{element};
+    std::set<TimelineElement*> seen;
+    while (!pending.empty()) {
+        TimelineElement* next = pending.back();
+        pending.pop_back();
+        if (next == parent) {
+            const String name = e->HasAttribute("name")    ? e->GetAttribute("name")
+                                : e->HasAttribute("block") ? e->GetAttribute("block")
+                                                           : String();
+            throw UtilsException(String("Element placed inside itself: <") + e->GetName() +
+                                 (name.Length() ? String(" ") + name : String()) + ">");
+        }
+        if (!seen.insert(next).second) {
+            continue;
+        }
+        if (TimelineElementArray* array = dynamic_cast<TimelineElementArray*>(next)) {
+            for (int i = 0; i < array->children.Count(); ++i) {
+                pending.push_back(array->children[i]);
+            }
         }
     }
 }
@@ -392,15 +480,20 @@ TimelineElement* DemoScript::CreateLayer(Element* e)
     return layer;
 }
 
-namespace {
-
-// A filter's int attribute, or the default.
-int IntAttribute(DemoScript* script, Element* e, const char* name, int fallback)
+// A filter's pass count, 1 by default. Each pass renders a whole target, so
+// a count in the millions would hold the show on one frame for ever.
+int DemoScript::ReadPasses(Element* e)
 {
-    return e->HasAttribute(name) ? script->EvaluateInt(e->GetAttribute(name)) : fallback;
+    if (!e->HasAttribute("passes")) {
+        return 1;
+    }
+    const int passes = EvaluateInt(e->GetAttribute("passes"));
+    if (passes < 0 || passes > maxPasses) {
+        throw UtilsException(String("passes out of range (0 to ") + String((int32_t)maxPasses) +
+                             "): " + e->GetAttribute("passes"));
+    }
+    return passes;
 }
-
-} // namespace
 
 void DemoScript::ReadResolution(Element* e, const char* attribute, int* width, int* height)
 {
@@ -410,9 +503,7 @@ void DemoScript::ReadResolution(Element* e, const char* attribute, int* width, i
     if (e->HasAttribute(attribute)) {
         ParseResolution(e->GetAttribute(attribute), width, height);
     }
-    if (*width < 1 || *height < 1 || *width > 8192 || *height > 8192) {
-        throw UtilsException(String("Invalid resolution: ") + e->GetAttribute(attribute));
-    }
+    CheckResolution(*width, *height, e->GetAttribute(attribute));
 }
 
 TimelineElement* DemoScript::CreateOverlay(Element* e, const String& tag)
@@ -494,14 +585,14 @@ TimelineElement* DemoScript::CreateFilter(Element* e, const String& tag)
     TimelineElementArray* filter;
     if (tag == "blur") {
         Filters::Blur* blur = Make<Filters::Blur>(width, height);
-        blur->passes = IntAttribute(this, e, "passes", 1);
+        blur->passes = ReadPasses(e);
         if (e->HasAttribute("factor")) {
             BindFloat(e->GetAttribute("factor"), &blur->factor);
         }
         filter = blur;
     } else if (tag == "radialBlur") {
         Filters::RadialBlur* radial = Make<Filters::RadialBlur>(width, height);
-        radial->passes = IntAttribute(this, e, "passes", 1);
+        radial->passes = ReadPasses(e);
         if (e->HasAttribute("c")) {
             BindFloat(e->GetAttribute("c"), &radial->c);
         }
@@ -516,7 +607,7 @@ TimelineElement* DemoScript::CreateFilter(Element* e, const String& tag)
         filter = Make<Filters::MotionBlur>(width, height);
     } else if (tag == "depthOfField") {
         Filters::DepthOfField* dof = Make<Filters::DepthOfField>(width, height);
-        dof->passes = IntAttribute(this, e, "passes", 1);
+        dof->passes = ReadPasses(e);
         if (e->HasAttribute("focus")) {
             BindFloat(e->GetAttribute("focus"), &dof->focus);
         }
@@ -525,7 +616,7 @@ TimelineElement* DemoScript::CreateFilter(Element* e, const String& tag)
         int targetWidth, targetHeight;
         ReadResolution(e, "targetResolution", &targetWidth, &targetHeight);
         Filters::Glow* glow = Make<Filters::Glow>(width, height, targetWidth, targetHeight);
-        glow->passes = IntAttribute(this, e, "passes", 1);
+        glow->passes = ReadPasses(e);
         if (e->HasAttribute("gamma")) {
             BindFloat(e->GetAttribute("gamma"), &glow->gamma);
         }
@@ -623,7 +714,7 @@ TimelineElement* DemoScript::CreateTrack(Element* track, const String& variableN
     if (tag == "spline") {
         FloatSplineVariable* f = Make<FloatSplineVariable>(SplineAt(track), variable);
         if (track->HasAttribute("component")) {
-            f->component = EvaluateInt(track->GetAttribute("component"));
+            f->component = ReadComponent(track->GetAttribute("component"));
         }
         if (track->HasAttribute("loop")) {
             BindBool(track->GetAttribute("loop"), &f->loop);
@@ -736,6 +827,15 @@ TimelineElement* DemoScript::CreateBlend(Element* e)
     return blend;
 }
 
+int DemoScript::ReadComponent(const String& text)
+{
+    const int component = EvaluateInt(text);
+    if (component < 0 || component > 3) {
+        throw UtilsException(String("Spline component out of range (0 to 3): ") + text);
+    }
+    return component;
+}
+
 Spline4* DemoScript::SplineAt(Element* e)
 {
     if (!e->HasAttribute("index")) {
@@ -758,7 +858,7 @@ TimelineElement* DemoScript::CreateSpline(Element* e, int components)
     if (components == 1) {
         FloatSplineVariable* f = Make<FloatSplineVariable>(spline, GetFloatVariable(name));
         if (e->HasAttribute("component")) {
-            f->component = EvaluateInt(e->GetAttribute("component"));
+            f->component = ReadComponent(e->GetAttribute("component"));
         }
         if (e->HasAttribute("loop")) {
             BindBool(e->GetAttribute("loop"), &f->loop);

@@ -49,6 +49,11 @@ public:
     int EvaluateInt(const Halvex::Utils::String& text);
     bool EvaluateBool(const Halvex::Utils::String& text);
     void ParseResolution(const Halvex::Utils::String& text, int* width, int* height);
+    // Throws "Invalid resolution: " + text unless both sides are 1 to maxResolution.
+    static void CheckResolution(int width, int height, const Halvex::Utils::String& text);
+    static const int maxResolution = 8192;
+    // Filter passes a script may ask for: each is a pass over a whole target.
+    static const int maxPasses = 64;
     void BindFloat(const Halvex::Utils::String& text, float* slot);
     void BindBool(const Halvex::Utils::String& text, bool* slot);
     void BindVector(const Halvex::Utils::String& text, float* slots, int n);
@@ -97,6 +102,10 @@ private:
     // A resolution attribute; the window viewport's size when absent.
     void ReadResolution(Halvex::Utils::Xml::Element* e, const char* attribute, int* width, int* height);
     Spline4* SplineAt(Halvex::Utils::Xml::Element* e);
+    // Throws when appending element under parent would make an element its own ancestor.
+    void CheckNotInside(TimelineElement* element, TimelineElementArray* parent, Halvex::Utils::Xml::Element* e);
+    int ReadPasses(Halvex::Utils::Xml::Element* e);
+    int ReadComponent(const Halvex::Utils::String& text);
 
     Halvex::Utils::Assets::Proxy* proxy;
     Halvex::Utils::Array<TimelineElement*> main;

@@ -46,6 +46,18 @@ int Framebuffer::GetWidth() const { return colorSurfaces[0]->GetWidth(); }
 int Framebuffer::GetHeight() const { return colorSurfaces[0]->GetHeight(); }
 int Framebuffer::GetStackDepth() { return Stack().Count(); }
 
+void Framebuffer::UnwindTo(int depth)
+{
+    while (Stack().Count() > depth && Stack().Count() > 0) {
+        Framebuffer* owner = Stack()[Stack().Count() - 1].owner;
+        if (owner && owner->bound) {
+            owner->Unbind();
+        } else {
+            Stack().RemoveAt(Stack().Count() - 1);
+        }
+    }
+}
+
 void Framebuffer::Bind()
 {
     if (bound) {
@@ -53,6 +65,7 @@ void Framebuffer::Bind()
     }
     Halvex::Graphics::Device* device = Services::Current()->GetDevice();
     BoundBuffer saved;
+    saved.owner = this;
     saved.count = device->GetColorBufferCount();
     for (int i = 0; i < saved.count && i < 16; ++i) {
         saved.colors[i] = device->GetColorBuffer(i);

@@ -8,7 +8,10 @@ namespace Torvu {
 // The targets that were bound before a framebuffer, as saved on the
 // process-wide target stack (the viewport only when the default targets were
 // bound, which is when it is not the target's own size).
+class Framebuffer;
+
 struct BoundBuffer {
+    Framebuffer* owner = nullptr;  // the framebuffer whose Bind saved this
     int count = 0;
     Halvex::Graphics::Surface* colors[16] = {};
     Halvex::Graphics::Surface* depthStencil = nullptr;
@@ -38,6 +41,8 @@ public:
     int GetHeight() const;
     // How many saved targets the stack holds (between frames: none).
     static int GetStackDepth();
+    // Unbinds the framebuffers bound last until the stack holds depth entries.
+    static void UnwindTo(int depth);
 
     Halvex::Graphics::Texture2D* colorTextures[1] = {};
     Halvex::Graphics::Surface* colorSurfaces[1] = {};
@@ -45,6 +50,20 @@ public:
     int targetCount = 1;
     bool hasDepth;
     bool bound = false;
+};
+
+// Puts the targets back as they were when it was made, however its scope is
+// left: an element that throws between a Bind and its Unbind would otherwise
+// leave its framebuffer bound and its entry on the stack for the next run.
+class FramebufferScope {
+public:
+    FramebufferScope() : depth(Framebuffer::GetStackDepth()) {}
+    ~FramebufferScope() { Framebuffer::UnwindTo(depth); }
+    FramebufferScope(const FramebufferScope&) = delete;
+    FramebufferScope& operator=(const FramebufferScope&) = delete;
+
+private:
+    int depth;
 };
 
 } // namespace Torvu

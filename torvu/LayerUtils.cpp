@@ -9,6 +9,7 @@
 #include "halvex/utils/Transform.h"
 
 #include <cmath>
+#include <vector>
 
 namespace Torvu {
 
@@ -98,19 +99,42 @@ void UpdateScene(Node* node, const Matrix4* parentWorld, float time)
 
 namespace {
 
-template <class DrawBatch> void Traverse(Node* node, Halvex::Utils::Transform* transform, DrawBatch& draw)
+// Siblings are drawn last first (the following sibling's subtree before the
+// node), which a singly linked list can only give through a list of them:
+// recursing once per sibling would exhaust the stack on a wide scene. The
+// list is kept between calls, so drawing allocates only when a scene is
+// wider and deeper than any drawn before (at load, when each layer runs once).
+std::vector<Node*>& SiblingScratch()
 {
-    if (!node) {
-        return;
+    static std::vector<Node*> scratch;
+    return scratch;
+}
+
+template <class DrawBatch> void Traverse(Node* first, Halvex::Utils::Transform* transform, DrawBatch& draw)
+{
+    std::vector<Node*>& scratch = SiblingScratch();
+    const size_t base = scratch.size();
+    // A draw that throws leaves the list as this call found it.
+    struct Restore {
+        std::vector<Node*>& scratch;
+        size_t base;
+        ~Restore() { scratch.resize(base); }
+    } restore{scratch, base};
+    for (Node* node = first; node; node = node->GetNextSibling()) {
+        scratch.push_back(node);
     }
-    Traverse(node->GetNextSibling(), transform, draw);
-    transform->PushWorld();
-    transform->SetWorld(transform->GetWorld() * node->world);
-    for (int i = 0; i < node->batches.Count(); ++i) {
-        draw(node->batches[i]);
+    for (size_t i = scratch.size(); i-- > base;) {
+        Node* node = scratch[i];
+        transform->PushWorld();
+        transform->SetWorld(transform->GetWorld() * node->world);
+        for (int b = 0; b < node->batches.Count(); ++b) {
+            draw(node->batches[b]);
+        }
+        transform->PopWorld();
+        if (node->GetFirstChild()) {
+            Traverse(node->GetFirstChild(), transform, draw);
+        }
     }
-    transform->PopWorld();
-    Traverse(node->GetFirstChild(), transform, draw);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "Services.h"
 #include "halvex/graphics/Device.h"
+#include "halvex/utils/UtilsException.h"
+
+#include <cmath>
 
 namespace Torvu {
 
@@ -14,7 +17,12 @@ Loader::Loader(const String& descriptionName, Halvex::Utils::Assets::Proxy* prox
     for (Element* e = static_cast<Element*>(root->GetFirstChildElement()); e;
          e = static_cast<Element*>(e->GetNextSiblingElement())) {
         if (e->GetName() == "interval" && e->HasAttribute("length")) {
-            const float length = e->GetAttribute("length").ToFloat();
+            // The bar's fraction divides by the total: a negative, infinite or
+            // NaN length would draw it backwards or not at all.
+            const float length = e->GetAttribute("length").Trim().ToDecimalFloat();
+            if (length < 0 || !std::isfinite(total + length)) {
+                throw Halvex::Utils::UtilsException(String("Invalid interval length: ") + e->GetAttribute("length"));
+            }
             intervals.Add(length);
             total += length;
         }

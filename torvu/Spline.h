@@ -57,14 +57,16 @@ public:
         if (n == 0) {
             return -1;
         }
-        if (time <= keys[0].time) {
+        // Written so that a time that compares false with everything (NaN)
+        // lands on the first segment instead of walking off the keys.
+        if (!(time > keys[0].time)) {
             return 0;
         }
         if (time >= keys[n - 1].time) {
             return n - 1;
         }
-        int i = 0;
-        while (!(time < keys[i].time)) {
+        int i = 1;
+        while (i < n - 1 && !(time < keys[i].time)) {
             ++i;
         }
         return i - 1;

@@ -25,7 +25,7 @@ Vector4t<float> ParseVector(const String& text)
     text.Split(',', pieces);
     float c[4] = {0, 0, 0, 0};
     for (int i = 0; i < pieces.Count() && i < 4; ++i) {
-        c[i] = pieces[i].Trim().ToFloat();
+        c[i] = pieces[i].Trim().ToDecimalFloat();
     }
     return Vector4t<float>(c[0], c[1], c[2], c[3]);
 }
@@ -43,7 +43,11 @@ SplineArray::SplineArray(const String& descriptor, Halvex::Utils::Assets::Proxy*
                     throw Exception("Missing time-attribute in <key>");
                 }
                 Spline4::Key key;
-                key.time = k->GetAttribute("time").ToFloat();
+                key.time = k->GetAttribute("time").Trim().ToDecimalFloat();
+                // The curve's segment search assumes ascending keys; nothing sorts them.
+                if (spline->keys.Count() > 0 && key.time < spline->keys[spline->keys.Count() - 1].time) {
+                    throw UtilsException(String("Spline keys out of order at time ") + k->GetAttribute("time"));
+                }
                 for (Element* v = FirstChild(k); v; v = Next(v)) {
                     if (!v->HasAttribute("name")) {
                         throw Exception("Missing name-attribute in <Vector4>");

@@ -271,9 +271,10 @@ void SuperShader::Apply()
             for (Utils::Matrix4& m : boneMatrices) {
                 m = Utils::Matrix4();
             }
-            const int count = skin->bones.Count() < maxBones ? skin->bones.Count() : maxBones;
-            skin->GetBoneMatrices(boneMatrices);
-            w->bones->SetMatrix4x4(count, boneMatrices[0].m);
+            const int count = skin->GetBoneMatrices(boneMatrices, maxBones);
+            if (count > 0) {
+                w->bones->SetMatrix4x4(count, boneMatrices[0].m);
+            }
         }
     }
     if (w->alphaRef) w->alphaRef->SetFloat(1, &alphaRef);

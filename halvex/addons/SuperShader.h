@@ -21,7 +21,8 @@ namespace AddOns {
 class SuperShader : public Object {
 public:
     static const int maxLights = 8;
-    static const int maxBones = 64;
+    // The shader's "Bones" array has room for this many; skins are held to it when loaded.
+    static const int maxBones = Utils::SceneGraph::Skin::maxBones;
     // Parallax step counts the cache key can tell apart.
     static const unsigned maxParallaxSteps = 31;
 

@@ -18,7 +18,8 @@ public:
         if (n == 0) {
             return 0;
         }
-        if (time <= keys[0].time) {
+        // NaN compares false with everything: it takes the first key's value.
+        if (!(time > keys[0].time)) {
             return keys[0].value;
         }
         if (time >= keys[n - 1].time) {
@@ -27,8 +28,11 @@ public:
         if (current < 0 || current > n - 2) {
             current = 0;
         }
-        while (!(keys[current].time <= time && time <= keys[current + 1].time)) {
+        // At most n steps: keys out of order (which the loaders refuse) could
+        // otherwise send the walk back and forth for ever.
+        for (int steps = 0; steps < n && !(keys[current].time <= time && time <= keys[current + 1].time); ++steps) {
             current += time < keys[current].time ? -1 : 1;
+            current = current < 0 ? 0 : current > n - 2 ? n - 2 : current;
         }
         const K& a = keys[current];
         const K& b = keys[current + 1];

@@ -6,13 +6,16 @@ namespace Halvex {
 namespace Utils {
 namespace SceneGraph {
 
-void Skin::GetBoneMatrices(Matrix4* out) const
+int Skin::GetBoneMatrices(Matrix4* out, int capacity) const
 {
-    for (int i = 0; i < bones.Count(); ++i) {
+    int count = bones.Count() < capacity ? bones.Count() : capacity;
+    count = count < inverseBindMatrices.Count() ? count : inverseBindMatrices.Count();
+    for (int i = 0; i < count; ++i) {
         Matrix4 inverseBind = inverseBindMatrices[i];
         inverseBind.Transpose();
         out[i] = inverseBind * bones[i]->world;
     }
+    return count;
 }
 
 } // namespace SceneGraph

@@ -19,8 +19,14 @@ class Node;
 // stores them (column-vector order). Owned by its scene.
 class Skin : public Object {
 public:
-    // out[i] = transpose(inverseBindMatrices[i]) * bones[i]->world, for every bone.
-    void GetBoneMatrices(Matrix4* out) const;
+    // The most bones a skin may have, everywhere from the scene file to the
+    // shader: the ARB vertex profile has 256 constant registers, and 56 bone
+    // matrices leave room for the rest of the uber-shader's parameters.
+    static const int maxBones = 56;
+
+    // out[i] = transpose(inverseBindMatrices[i]) * bones[i]->world, for the
+    // first `capacity` bones at most; returns how many were written.
+    int GetBoneMatrices(Matrix4* out, int capacity) const;
 
     String id;
     String name;

@@ -91,6 +91,11 @@ void GeoStream::End(bool draw)
 
 void GeoStream::Draw()
 {
+    // Nothing to draw (every lightning bolt off, an empty text): a draw of
+    // zero vertices is an error on some devices and work for nothing on all.
+    if (count == 0) {
+        return;
+    }
     device->SetVertexBuffer(0, buffer);
     device->SetPrimitiveType(primitive);
     device->SetInputLayout(layout);

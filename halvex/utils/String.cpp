@@ -4,6 +4,7 @@
 #include "Exception.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -345,6 +346,44 @@ float String::ToFloat() const
     char* end = nullptr;
     float value = ParseFloat(CStr(), &end);
     if (end == CStr()) {
+        throw Exception("Unable to convert string to float");
+    }
+    return value;
+}
+
+float String::ToDecimalFloat() const
+{
+    const char* p = CStr();
+    const char* const stop = p + Length();
+    if (p < stop && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    int digits = 0;
+    for (; p < stop && *p >= '0' && *p <= '9'; ++p) {
+        ++digits;
+    }
+    if (p < stop && *p == '.') {
+        for (++p; p < stop && *p >= '0' && *p <= '9'; ++p) {
+            ++digits;
+        }
+    }
+    bool valid = digits > 0;
+    if (valid && p < stop && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < stop && (*p == '+' || *p == '-')) {
+            ++p;
+        }
+        const char* exponent = p;
+        while (p < stop && *p >= '0' && *p <= '9') {
+            ++p;
+        }
+        valid = p > exponent;
+    }
+    if (!valid || p != stop) {
+        throw Exception("Unable to convert string to float");
+    }
+    const float value = ParseFloat(CStr(), nullptr);
+    if (!std::isfinite(value)) {
         throw Exception("Unable to convert string to float");
     }
     return value;

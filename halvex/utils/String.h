@@ -53,6 +53,10 @@ public:
     int32_t ToInt() const;
     int32_t ToHexInt() const;
     float ToFloat() const;
+    // A decimal number and nothing else (sign, digits, point, exponent),
+    // finite as a float; otherwise "Unable to convert string to float".
+    // For text an author writes, where ToFloat's leniency would hide typos.
+    float ToDecimalFloat() const;
     bool ToBool() const;
 
 private:

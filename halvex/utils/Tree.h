@@ -11,7 +11,7 @@ namespace Utils {
 // through the sibling chain, the later siblings nothing else holds.
 template <class T> class Tree : public Object {
 public:
-    explicit Tree(T* parent = nullptr) : parent(parent), nextSibling(nullptr), firstChild(nullptr) {}
+    explicit Tree(T* parent = nullptr) : parent(parent), nextSibling(nullptr), firstChild(nullptr), lastHint(nullptr) {}
 
     ~Tree() override
     {
@@ -42,18 +42,23 @@ public:
         } else {
             firstChild = node;
         }
+        lastHint = node;
     }
 
     T* GetParent() const { return parent; }
     T* GetFirstChild() const { return firstChild; }
     T* GetNextSibling() const { return nextSibling; }
 
+    // The walk starts at the child found last time, so appending n children
+    // costs O(n) in all rather than O(n^2); it still walks on, in case a
+    // subclass linked siblings behind the tree's back.
     T* GetLastChild() const
     {
-        T* node = firstChild;
+        T* node = lastHint ? lastHint : firstChild;
         while (node && node->nextSibling) {
             node = node->nextSibling;
         }
+        lastHint = node;
         return node;
     }
 
@@ -61,6 +66,9 @@ protected:
     T* parent;
     T* nextSibling;
     T* firstChild;
+
+private:
+    mutable T* lastHint;  // a child of this node, never ahead of the last one; not counted
 };
 
 } // namespace Utils

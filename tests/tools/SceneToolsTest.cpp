@@ -200,7 +200,7 @@ TEST_F(SceneToolsTest, GltfHierarchyAnimationAndSkin)
     // At rest each bone's matrix cancels its bind pose: the bones sit where they were bound.
     Pose(&scene->root, Matrix4(), 0);
     Matrix4 bones[2];
-    skin->GetBoneMatrices(bones);
+    skin->GetBoneMatrices(bones, 2);
     EXPECT_NEAR(bones[1].m[12], 1, 1e-4);
     EXPECT_NEAR(bones[1].m[13], 0, 1e-4);
 

@@ -10,6 +10,7 @@
 #include "halvex/scenegraph/KeyframedController.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/RecordingDevice.h"
+#include "tools/args/Arguments.h"
 #include "torvu/DirectoryFileSystem.h"
 
 #include <algorithm>
@@ -165,11 +166,11 @@ int main(int argc, char** argv)
         if (a == "--data" && i + 1 < argc) {
             data = argv[++i];
         } else if (a == "--at" && i + 1 < argc) {
-            char* end = nullptr;
-            times.push_back(std::strtof(argv[++i], &end));
-            if (*end) {
+            float at;
+            if (!Tools::ParseFinite(argv[++i], &at)) {
                 return Usage();
             }
+            times.push_back(at);
         } else if (a.rfind("--", 0) == 0 || !file.empty()) {
             return Usage();
         } else {

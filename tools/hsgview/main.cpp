@@ -11,6 +11,7 @@
 #include "tools/view/OffscreenView.h"
 #include "torvu/LayerUtils.h"
 #include "torvu/Services.h"
+#include "tools/args/Arguments.h"
 
 #include <SDL2/SDL.h>
 
@@ -78,11 +79,15 @@ int main(int argc, char** argv)
         } else if (a == "--out" && i + 1 < argc) {
             out = argv[++i];
         } else if (a == "--time" && i + 1 < argc) {
-            time = std::strtof(argv[++i], nullptr);
+            if (!Tools::ParseFinite(argv[++i], &time)) {
+                return Usage();
+            }
         } else if (a == "--loop" && i + 1 < argc) {
-            loop = std::strtof(argv[++i], nullptr);
+            if (!Tools::ParseFinite(argv[++i], &loop) || loop < 0) {
+                return Usage();
+            }
         } else if (a == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16) {
+            if (!Tools::ParseSize(argv[++i], 16, 8192, &width, &height)) {
                 return Usage();
             }
         } else if (a.rfind("--", 0) == 0 || !file.empty()) {

@@ -6,6 +6,7 @@
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/UtilsException.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -204,6 +205,22 @@ Asset* HGMLoader::Load(int type, InputStream* stream, const String& name, Proxy*
     }
     std::vector<unsigned char> indices(indexBytes > 0 ? size_t(indexBytes) : 1);
     in.Bytes(indices.data(), indexBytes);
+    // Drawing, and the effects that walk a mesh's triangles, index the
+    // vertex streams with these: one past the end would read or write outside.
+    for (int32_t i = 0; i < geometry->indexCount; ++i) {
+        uint32_t index;
+        if (indexSize == 2) {
+            index = uint32_t(indices[size_t(i) * 2]) | uint32_t(indices[size_t(i) * 2 + 1]) << 8;
+        } else {
+            std::memcpy(&index, &indices[size_t(i) * 4], 4);
+        }
+        if (index >= uint32_t(geometry->vertexCount)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "HGM index out of range: %u of %d vertices", index,
+                          int(geometry->vertexCount));
+            throw UtilsException(text);
+        }
+    }
     geometry->indexBuffer = proxy->GetDevice()->CreateIndexBuffer(mode, (int)indexBytes, indexType);
     if (indexBytes > 0) {
         geometry->indexBuffer->SetData(indices.data(), 0, (int)indexBytes);

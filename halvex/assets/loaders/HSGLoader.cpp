@@ -9,6 +9,7 @@
 #include "halvex/utils/UtilsException.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,6 +30,15 @@ const int maxNodeDepth = 1000;
 template <class T> using Owned = std::unique_ptr<T, void (*)(Object*)>;
 template <class T> Owned<T> Own(T* object) { return Owned<T>(object, [](Object* o) { o->Release(); }); }
 
+// The key-frame walk relies on finite times in order (Part of the format: keys
+// "in increasing time"); a damaged file must not reach it otherwise.
+void CheckKeyTime(float time, float previous, int index)
+{
+    if (!std::isfinite(time) || (index > 0 && time < previous)) {
+        throw Exception("HSG animation keys must have finite times in increasing order");
+    }
+}
+
 Animation* ReadAnimation(BinaryReader& in)
 {
     const int32_t channels = in.Count(4);
@@ -44,6 +54,7 @@ Animation* ReadAnimation(BinaryReader& in)
                 LinearKeyframe key;
                 key.time = in.Float();
                 key.value = in.Float();
+                CheckKeyTime(key.time, k > 0 ? controller->keys[k - 1].time : 0, k);
                 controller->AddKey(key);
             }
             animation->SetController(c, controller.release());
@@ -57,6 +68,7 @@ Animation* ReadAnimation(BinaryReader& in)
                 for (float& t : key.tangents) {
                     t = in.Float();
                 }
+                CheckKeyTime(key.time, k > 0 ? controller->keys[k - 1].time : 0, k);
                 controller->AddKey(key);
             }
             animation->SetController(c, controller.release());
@@ -241,6 +253,10 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
         }
         PendingSkin pending{skin.get(), {}};
         const int32_t joints = in.Count(4);
+        if (joints > Skin::maxBones) {
+            throw UtilsException(String("Skin ") + skin->id + " has " + String(joints) + " bones; at most " +
+                                 String((int32_t)Skin::maxBones) + " are supported");
+        }
         for (int j = 0; j < joints; ++j) {
             pending.joints.Add(in.Text());
         }

@@ -22,6 +22,10 @@ Asset* XmlLoader::Load(int type, const String& name, Proxy* proxy)
         text.assign(size + 1, 0);
         stream->Read(text.data(), 1, size);
     }
+    if (Xml::XmlNestsDeeperThan(text.data(), Xml::maxXmlDepth)) {
+        throw UtilsException(String("XML elements nested deeper than ") + String((int32_t)Xml::maxXmlDepth) +
+                             " levels: " + name);
+    }
     TiXmlDocument document;
     document.Parse(text.data());
     if (document.Error() || !document.RootElement()) {

@@ -84,14 +84,30 @@ SDLGLDevice::SDLGLDevice(Window* window, DepthStencilFormat depthFormat, int mul
     SDL_GL_SetSwapInterval((options & DeviceOptionVerticalSync) ? 1 : 0);
 }
 
+// Mesa's software rasteriser renders each flushed scene on worker threads and
+// stops them when the display closes. A scene still queued then (the last
+// frame, never presented, is flushed when the context is released) can race
+// that stop: one worker takes the stop signal and exits while the other
+// waits for it at a barrier, and closing the display hangs for ever. So
+// every command is finished while the context is still current, before
+// anything is released, and again before the context goes.
+void SDLGLDevice::Finish()
+{
+    SDL_Window* sdlWindow = static_cast<SDL_Window*>(window->GetHandle());
+    SDL_GL_MakeCurrent(sdlWindow, context);
+    currentDevice = this;
+    glFinish();
+}
+
 SDLGLDevice::~SDLGLDevice()
 {
+    Finish();
     ReleaseResources();
     delete shadingContext;
+    Finish();
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window->GetHandle()), nullptr);
     SDL_GL_DeleteContext(context);
-    if (currentDevice == this) {
-        currentDevice = nullptr;
-    }
+    currentDevice = nullptr;
 }
 
 void SDLGLDevice::MakeCurrent()

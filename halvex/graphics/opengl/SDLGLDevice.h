@@ -24,6 +24,8 @@ public:
     bool Present() override;
 
 private:
+    void Finish();
+
     Window* window;
     void* context;
 };

@@ -202,6 +202,14 @@ TEST_F(GeometryTest, BadFilesGiveClearErrors)
     }
     files->files["empty.hgm"] = Str(empty.Build());
     files->files["crowded.hgm"] = Str(crowded.Build());
+    // Indices one past the last vertex, in both widths: drawing and the
+    // effects that walk triangles would follow them out of the streams.
+    HgmWriter past16 = Triangle();
+    past16.SetIndices({0, 1, 3}, true);
+    HgmWriter past32 = Triangle();
+    past32.SetIndices({0, 0xFFFFFFFFu, 2}, false);
+    files->files["past16.hgm"] = Str(past16.Build());
+    files->files["past32.hgm"] = Str(past32.Build());
     files->files["text.hgm"] = "HGM200 and so on";
     files->files["good.hgm"] = Str(Triangle().Build());
     const struct {
@@ -214,6 +222,8 @@ TEST_F(GeometryTest, BadFilesGiveClearErrors)
         {"double.hgm", "Unsupported Data Type: double"},
         {"empty.hgm", "HGM mesh has no vertices"},
         {"crowded.hgm", "HGM mesh has more than 16 vertex streams"},
+        {"past16.hgm", "HGM index out of range: 3 of 3 vertices"},
+        {"past32.hgm", "HGM index out of range: 4294967295 of 3 vertices"},
         {"text.hgm", "Unsupported Format"},
         {"missing.hgm", "Unsupported Format"},
         // The flag entry is also tried as a path prefix, which finds nothing.
@@ -265,5 +275,11 @@ TEST(GeoStream, CapacityAndCurrentAttributes)
     EXPECT_EQ(v[14], 1);   // q
     stream->Begin(Halvex::Graphics::PrimitiveTypeTriangleList);
     EXPECT_EQ(stream->GetCount(), 0);
+    // An empty stream draws nothing (a lightning with every bolt off).
+    device.log.clear();
+    stream->End(true);
+    for (const std::string& call : device.log) {
+        EXPECT_EQ(call.find("Draw"), std::string::npos) << call;
+    }
     stream->Release();
 }

@@ -150,8 +150,23 @@ TEST(Skin, BoneMatricesUseTheTransposedInverseBind)
     inverseBind.Transpose();  // stored in column-vector order
     skin.inverseBindMatrices.Add(inverseBind);
     Matrix4 out[1];
-    skin.GetBoneMatrices(out);
+    EXPECT_EQ(skin.GetBoneMatrices(out, 1), 1);
     ExpectNear(out[0].TransformPoint(Vector3t<float>(1, 0, 0)), Vector3t<float>(0, 2, 0));
+}
+
+// A caller's block is never written past its end, however many bones the skin has.
+TEST(Skin, BoneMatricesStopAtTheCallersCapacity)
+{
+    Node bone;
+    Skin skin;
+    for (int i = 0; i < 3; ++i) {
+        skin.bones.Add(&bone);
+        skin.inverseBindMatrices.Add(Matrix4());
+    }
+    Matrix4 out[3];
+    out[2].m[0] = 7;
+    EXPECT_EQ(skin.GetBoneMatrices(out, 2), 2);
+    EXPECT_EQ(out[2].m[0], 7);
 }
 
 TEST(Material, ShortcutsAndTheMapFollowTheReplaceRule)
