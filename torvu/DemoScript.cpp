@@ -582,17 +582,19 @@ TimelineElement* DemoScript::CreateFilter(Element* e, const String& tag)
 {
     int width, height;
     ReadResolution(e, "resolution", &width, &height);
+    // Read before the filter makes its targets, so a bad count costs nothing.
+    const int passes = tag == "motionBlur" ? 1 : ReadPasses(e);
     TimelineElementArray* filter;
     if (tag == "blur") {
         Filters::Blur* blur = Make<Filters::Blur>(width, height);
-        blur->passes = ReadPasses(e);
+        blur->passes = passes;
         if (e->HasAttribute("factor")) {
             BindFloat(e->GetAttribute("factor"), &blur->factor);
         }
         filter = blur;
     } else if (tag == "radialBlur") {
         Filters::RadialBlur* radial = Make<Filters::RadialBlur>(width, height);
-        radial->passes = ReadPasses(e);
+        radial->passes = passes;
         if (e->HasAttribute("c")) {
             BindFloat(e->GetAttribute("c"), &radial->c);
         }
@@ -607,7 +609,7 @@ TimelineElement* DemoScript::CreateFilter(Element* e, const String& tag)
         filter = Make<Filters::MotionBlur>(width, height);
     } else if (tag == "depthOfField") {
         Filters::DepthOfField* dof = Make<Filters::DepthOfField>(width, height);
-        dof->passes = ReadPasses(e);
+        dof->passes = passes;
         if (e->HasAttribute("focus")) {
             BindFloat(e->GetAttribute("focus"), &dof->focus);
         }
@@ -616,7 +618,7 @@ TimelineElement* DemoScript::CreateFilter(Element* e, const String& tag)
         int targetWidth, targetHeight;
         ReadResolution(e, "targetResolution", &targetWidth, &targetHeight);
         Filters::Glow* glow = Make<Filters::Glow>(width, height, targetWidth, targetHeight);
-        glow->passes = ReadPasses(e);
+        glow->passes = passes;
         if (e->HasAttribute("gamma")) {
             BindFloat(e->GetAttribute("gamma"), &glow->gamma);
         }

@@ -193,6 +193,67 @@ TEST_F(EffectsTest, LightningLinesStraightenJitterAndRebuild)
     stream->Release();
 }
 
+// The layout the fixed seed gives, drawn here with the C library's generator
+// as the show's authors had it: speeds (30, 100, 60) times one random vector,
+// positions 300 times the next (z 400 apart), toggle times within 5 s; each
+// node's eight bolts reach forward one or two nodes (backward from node 17).
+TEST_F(EffectsTest, CubeTreeLayoutFollowsItsSeed)
+{
+    services.clock = 50;
+    CubeTree tree;
+    tree.Load();
+    unsigned state = 313373;
+    auto rnd = [&state] {
+        state = state * 214013u + 2531011u;
+        return int((state >> 16) & 0x7FFF);
+    };
+    auto vector = [&rnd] {
+        const float z = rnd() / 32767.0f * 2 - 1, y = rnd() / 32767.0f * 2 - 1, x = rnd() / 32767.0f * 2 - 1;
+        return Vec3(x, y, z);
+    };
+    ASSERT_EQ(tree.nodes.Count(), 20);
+    for (int i = 0; i < 20; ++i) {
+        const Vec3 a = vector(), b = vector();
+        const CubeNode* node = tree.nodes[i];
+        EXPECT_FLOAT_EQ(node->speeds[0], 30 * a.x) << i;
+        EXPECT_FLOAT_EQ(node->speeds[1], 100 * a.y) << i;
+        EXPECT_FLOAT_EQ(node->speeds[2], 60 * a.z) << i;
+        EXPECT_FLOAT_EQ(node->position[0], 300 * b.x) << i;
+        EXPECT_FLOAT_EQ(node->position[1], 300 * b.y) << i;
+        EXPECT_EQ(node->position[2], 400.0f * i);
+        EXPECT_FLOAT_EQ(tree.toggleTimes[i], 50 + 5 * (rnd() / 32767.0f)) << i;
+    }
+    ASSERT_EQ(tree.lightning->Count(), 160);
+    for (int s = 0; s < 20; ++s) {
+        const LightningNode* bolt = (*tree.lightning)[8 * s];
+        const Vec3 end = bolt->Point(bolt->count - 1);
+        int partner = -1;
+        for (int p = 0; p < 20; ++p) {
+            if (end.x == tree.nodes[p]->position[0] && end.y == tree.nodes[p]->position[1] &&
+                end.z == tree.nodes[p]->position[2]) {
+                partner = p;
+            }
+        }
+        if (s <= 16) {
+            EXPECT_TRUE(partner == s + 1 || partner == s + 2) << s << " -> " << partner;
+        } else {
+            EXPECT_TRUE(partner == s - 1 || partner == s - 2) << s << " -> " << partner;
+        }
+        for (int b = 1; b < 8; ++b) {
+            ExpectNear((*tree.lightning)[8 * s + b]->Point(0), bolt->Point(0));
+        }
+    }
+    // A node's bolts stay on for up to 1 s and off for up to 3 s after a toggle.
+    services.clock = 60;
+    tree.Run(1, 0, 2);
+    for (int i = 0; i < 20; ++i) {
+        const bool on = (*tree.lightning)[8 * i]->enabled;
+        EXPECT_TRUE(on);
+        EXPECT_GT(tree.toggleTimes[i], 60.0f);
+        EXPECT_LE(tree.toggleTimes[i], on ? 61.0f : 63.0f);
+    }
+}
+
 TEST_F(EffectsTest, TwoCubeTreesGetTheSameLayout)
 {
     CubeTree first, second;
@@ -241,6 +302,40 @@ TEST_F(EffectsTest, BassMeshMovesWithASilentSpectrumAndAlongTheNormal)
     EXPECT_GT(alongY, 0);
     // The bolts run from the arms to the centre.
     ExpectNear((*bass.lightning)[0]->Point(2), Vec3(0, 0, 0));
+}
+
+// Each odd band j weighs its own wave: a spectrum whose bands 1, 3, ..., 11
+// all differ moves every vertex by the sum the Part gives, with the axes
+// scaled 1, 0.6 and 0.2.
+TEST_F(EffectsTest, BassMeshWeighsTheOddBandsAndScalesTheAxes)
+{
+    for (int j = 0; j < 16; ++j) {
+        services.spectrum[j] = 0.01f * float(j * j);
+    }
+    BassMesh bass;
+    bass.Load();
+    const float x = 1.3f;
+    bass.Run(x, 0, 1);
+    const float c = std::sin(1.2f * x + 1), d = std::sin(1.3f * x);
+    float a[12] = {};
+    a[1] = (2 * std::sqrt(services.spectrum[1]) + 0.1f) * 6;
+    for (int j = 3; j <= 11; j += 2) {
+        a[j] = (std::sqrt(services.spectrum[j] / j) + 0.1f) * 6;
+    }
+    for (size_t i = 0; i < bass.restNormals.size() / 3; i += 7) {
+        const float* n = &bass.restNormals[i * 3];
+        const float* p = &bass.restPositions[i * 3];
+        const float* q = &bass.positions[i * 3];
+        const float v = 3 * std::sin(x + n[2] * (4 * d + 5)) + std::sin(x + 9 * n[0]) +
+                        std::cos(x + n[1] * (4 * c + 5)) + 0.2f;
+        float s = 0.7f;
+        for (int j = 1; j <= 11; j += 2) {
+            s += std::sin(v + std::cos(x * j + v)) * a[j];
+        }
+        EXPECT_NEAR(q[0], p[0] + n[0] * s, 1e-3f) << i;
+        EXPECT_NEAR(q[1], p[1] + n[1] * s * 0.6f, 1e-3f) << i;
+        EXPECT_NEAR(q[2], p[2] + n[2] * s * 0.2f, 1e-3f) << i;
+    }
 }
 
 TEST_F(EffectsTest, BillboardsExpandRotateMapAndSort)

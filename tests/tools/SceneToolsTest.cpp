@@ -247,4 +247,9 @@ TEST_F(SceneToolsTest, FailuresExitWithOne)
     Write("bad.hsg", "HSG102\x01");
     EXPECT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/bad.hsg'"), 1);
     EXPECT_NE(output.find("Truncated HSG file"), std::string::npos) << output;
+    // A time the scene cannot be posed at is a usage error, not a time of 0 or a crash.
+    for (const char* at : {"''", "nan", "inf", "-inf", "abc", "1s", "1e99"}) {
+        EXPECT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/bad.hsg' --at " + at), 2) << at;
+        EXPECT_NE(output.find("usage: hsginfo"), std::string::npos) << at << output;
+    }
 }

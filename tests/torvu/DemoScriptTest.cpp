@@ -1,6 +1,7 @@
 #include "halvex/utils/Exception.h"
 #include "tests/support/ScriptFixture.h"
 #include "torvu/Timeline.h"
+#include "torvu/filters/Blend.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,9 @@ TEST_F(DemoScriptTest, ValueSyntax)
     struct {
         const char* text;
         float value;
-    } floats[] = {{"1+2*3", 9}, {"10-4", 6}, {"-2+5", 3}, {"8/2/2", 2}, {"", 0}, {" 7 ", 7}, {"SPEED*2", 5}};
+    } floats[] = {{"1+2*3", 9}, {"10-4", 6}, {"-2+5", 3}, {"8/2/2", 2}, {"", 0}, {" 7 ", 7}, {"SPEED*2", 5},
+                  // A sign after an exponent letter is the exponent's.
+                  {"5.5e+1", 55}, {"-1e-30", -1e-30f}, {"2e2-1", 199}, {"1E+1*2", 20}, {".5e1+1", 6}};
     for (auto c : floats) {
         EXPECT_FLOAT_EQ(s->EvaluateFloat(c.text), c.value) << c.text;
     }
@@ -116,6 +119,13 @@ TEST_F(DemoScriptTest, ReportsFailuresWithThePhaseCaption)
 {
     files->files["bad.xml"] = "<splines><spline><key/></spline></splines>";
     files->files["loader.xml"] = "<loader/>";
+    const std::string key = "<key time='0'><Vector4 name='left' value='0, 0, 0, 0'/></key>";
+    files->files["one.xml"] = "<a><s>" + key + "</s></a>";
+    files->files["nan.xml"] = "<a><s><key time='nan'/></s></a>";
+    files->files["order.xml"] = "<a><s><key time='2'/><key time='1'/></s></a>";
+    files->files["value.xml"] = "<a><s><key time='0'><Vector4 name='left' value='1, 2x'/></key></s></a>";
+    files->files["negative.xml"] = "<loader><interval length='2'/><interval length='-1'/></loader>";
+    files->files["endless.xml"] = "<loader><interval length='inf'/></loader>";
     const struct {
         std::string mainloop, head, message, caption;
     } cases[] = {
@@ -136,6 +146,27 @@ TEST_F(DemoScriptTest, ReportsFailuresWithThePhaseCaption)
         {"<blend mode='screen'/>", "", "Not a blend mode: screen", "DemoScript Parser"},
         {"<float3 name='c' value='1,2'/>", "", "Too few values in vector", "DemoScript Parser"},
         {"<time from='soon'/>", "", "Unable to convert string to float", "DemoScript Parser"},
+        // A number is the whole operand or an error, and a result must be finite.
+        {"<time from='55abc'/>", "", "Unable to convert string to float", "DemoScript Parser"},
+        {"<time from='0x10'/>", "", "Unable to convert string to float", "DemoScript Parser"},
+        {"<time from='1,2'/>", "", "Unable to convert string to float", "DemoScript Parser"},
+        {"<time from='1e'/>", "", "Unable to convert string to float", "DemoScript Parser"},
+        {"<time factor='nan'/>", "", "Unable to convert string to float", "DemoScript Parser"},
+        {"<time factor='1e39'/>", "", "Unable to convert string to float", "DemoScript Parser"},
+        {"<time factor='0/0'/>", "", "Not a finite number: 0/0", "DemoScript Parser"},
+        {"<time offset='1/0'/>", "", "Not a finite number: 1/0", "DemoScript Parser"},
+        {"<blur passes='100000000'/>", "", "passes out of range (0 to 64): 100000000", "DemoScript Parser"},
+        {"<glow passes='-1'/>", "", "passes out of range (0 to 64): -1", "DemoScript Parser"},
+        {"<blur resolution='1e30'/>", "", "Invalid resolution: 1e30", "DemoScript Parser"},
+        {"<spline index='0' name='s' component='4'/>", "<splines desc='one.xml'/>",
+         "Spline component out of range (0 to 3): 4", "DemoScript Parser"},
+        {"<float name='f'><spline index='0' component='-1'/></float>", "<splines desc='one.xml'/>",
+         "Spline component out of range (0 to 3): -1", "DemoScript Parser"},
+        {"", "<splines desc='nan.xml'/>", "Unable to convert string to float", "Error Parsing Script"},
+        {"", "<splines desc='order.xml'/>", "Spline keys out of order at time 1", "Error Parsing Script"},
+        {"", "<splines desc='value.xml'/>", "Unable to convert string to float", "Error Parsing Script"},
+        {"", "<loader desc='negative.xml'/>", "Invalid interval length: -1", "DemoScript Parser"},
+        {"", "<loader desc='endless.xml'/>", "Unable to convert string to float", "DemoScript Parser"},
         {"<float name='b'><spectrum index='512'/></float>", "", "Spectrum index out of range (0 to 511): 512",
          "DemoScript Parser"},
         {"<float name='b'><spectrum index='-1'/></float>", "", "Spectrum index out of range (0 to 511): -1",
@@ -148,6 +179,44 @@ TEST_F(DemoScriptTest, ReportsFailuresWithThePhaseCaption)
         Fatal f = Failure(c.mainloop, c.head);
         EXPECT_EQ(f.message, c.message) << c.mainloop << c.head;
         EXPECT_EQ(f.caption, c.caption) << c.mainloop << c.head;
+    }
+
+    // The header is read before any define, and the letterbox divides by what it gives.
+    const struct {
+        const char* attributes;
+        const char* message;
+    } headers[] = {
+        {"defaultResolution='1e30'", "Invalid resolution: 1e30"},
+        {"defaultResolution='0'", "Invalid resolution: 0"},
+        {"defaultResolution='-640x480'", "Invalid resolution: -640x480"},
+        {"defaultResolution='640x4a0'", "Unable to convert string to float"},
+        {"aspect='16:0'", "Invalid aspect: 16:0"},
+        {"aspect='16:9px'", "Unable to convert string to float"},
+    };
+    for (const auto& h : headers) {
+        const std::string name = NewName();
+        files->files[name] = std::string("<demo ") + h.attributes + "><mainloop/></demo>";
+        try {
+            DemoScript script(name.c_str(), &proxy);
+            ADD_FAILURE() << h.attributes;
+        } catch (const Fatal& f) {
+            EXPECT_EQ(f.message, h.message) << h.attributes;
+            EXPECT_EQ(f.caption, "Error Parsing Script") << h.attributes;
+        }
+    }
+    // Nesting that would overflow the XML parser's stack is refused before parsing.
+    std::string deep;
+    for (int i = 0; i < 1001; ++i) {
+        deep += "<time>";
+    }
+    const std::string deepName = NewName();
+    files->files[deepName] = "<demo><mainloop>" + deep + "</mainloop></demo>";
+    try {
+        DemoScript script(deepName.c_str(), &proxy);
+        ADD_FAILURE();
+    } catch (const Fatal& f) {
+        EXPECT_EQ(f.message, "The following asset could not be loaded: " + deepName +
+                                 "\nXmlLoader: XML elements nested deeper than 1000 levels: " + deepName + "\n");
     }
 
     files->files["show.xml"] = "<show/>";
@@ -165,6 +234,23 @@ TEST_F(DemoScriptTest, ReportsFailuresWithThePhaseCaption)
     } catch (const Fatal& f) {
         EXPECT_EQ(f.message, "No mainloop-element");
         EXPECT_EQ(f.caption, "Demoscript Loader");
+    }
+}
+
+// Each name gives the operands of the Part's table, alpha equal to colour.
+TEST_F(DemoScriptTest, BlendModesGiveTheirOperands)
+{
+    DemoScript* s = Script("<blend mode='add'/><blend mode='replace'/><blend mode='multiply'/>"
+                           "<blend mode='subtract'/><blend/>");
+    s->BuildTimeline();
+    const int expected[5][2] = {{2, 1}, {2, 3}, {8, 0}, {9, 5}, {2, 3}};
+    ASSERT_EQ(s->GetMain().Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        auto* blend = static_cast<Filters::Blend*>(s->GetMain()[i]);
+        EXPECT_EQ(blend->sourceColor, expected[i][0]) << i;
+        EXPECT_EQ(blend->destinationColor, expected[i][1]) << i;
+        EXPECT_EQ(blend->sourceAlpha, expected[i][0]) << i;
+        EXPECT_EQ(blend->destinationAlpha, expected[i][1]) << i;
     }
 }
 

@@ -103,6 +103,33 @@ TEST_F(FilterTest, NestedFiltersSaveAndRestoreTheTargets)
     EXPECT_EQ(services.recordingDevice.GetColorBufferCount(), 0);
 }
 
+// An element that throws inside nested filters leaves them bound; the scope
+// the frame loop keeps puts the targets back as it found them.
+TEST_F(FilterTest, AThrowInsideFiltersUnwindsTheTargets)
+{
+    services.recordingDevice.SetViewport(10, 20, 300, 160);
+    Filters::Blur blur(320, 180);
+    Filters::Glow glow(160, 90, 320, 180);
+    struct Thrower : TimelineElement {
+        void Run(float, float, float) override { throw Halvex::Exception("broken"); }
+    } thrower;
+    glow.Append(&thrower);
+    blur.Append(&glow);
+    try {
+        FramebufferScope scope;
+        blur.Run(1, 0, 2);
+        ADD_FAILURE();
+    } catch (const Halvex::Exception&) {
+    }
+    EXPECT_EQ(Framebuffer::GetStackDepth(), 0);
+    EXPECT_FALSE(blur.target->IsBound());
+    EXPECT_FALSE(glow.sceneTarget->IsBound());
+    EXPECT_EQ(services.recordingDevice.GetColorBufferCount(), 0);
+    int x, y, w, h;
+    services.recordingDevice.GetViewport(&x, &y, &w, &h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{10, 20, 300, 160}));
+}
+
 TEST_F(FilterTest, BlurBelowATenthDrawsUnfiltered)
 {
     Filters::Blur blur(64, 64);
@@ -198,6 +225,10 @@ TEST_F(FilterTest, ScriptElementsReadTheirAttributes)
     EXPECT_EQ(blur->factor, 0.5f);
     EXPECT_EQ(blur->target->GetWidth(), 160);
     auto* radial = static_cast<Filters::RadialBlur*>(main[2]);
+    EXPECT_EQ(radial->passes, 3);
+    EXPECT_FLOAT_EQ(radial->c, 0.9f);
+    EXPECT_FLOAT_EQ(radial->z, 1.1f);
+    EXPECT_EQ(radial->offset[0], 0.25f);
     EXPECT_EQ(radial->offset[1], -0.5f);
     EXPECT_EQ(radial->target->GetWidth(), 320);  // the window viewport by default
     auto* glow = static_cast<Filters::Glow*>(main[3]);

@@ -63,6 +63,43 @@ protected:
 
 } // namespace
 
+// A layer is one shared instance, so a script can place it under itself,
+// directly or through a block; running it would recurse without end.
+TEST_F(LayerTest, ALayerInsideItselfIsRefused)
+{
+    const struct {
+        const char* mainloop;
+        const char* message;
+    } cases[] = {
+        {"<layer name='fx'><layer name='fx'/></layer>", "Element placed inside itself: <layer fx>"},
+        {"<layer name='fx'><time><time from='1'><layer name='fx'/></time></time></layer>",
+         "Element placed inside itself: <time>"},
+        {"<block name='b'><layer name='fx'/></block><layer name='fx'><run block='b'/></layer>",
+         "Element placed inside itself: <run b>"},
+        {"<block name='b'><layer name='fx'/></block><layer name='fx'><time><run block='b'/></time></layer>",
+         "Element placed inside itself: <time>"},
+    };
+    for (const auto& c : cases) {
+        CountingLayer layer;
+        DemoScript* script = Script(c.mainloop);
+        script->RegisterLayer("fx", &layer);
+        try {
+            script->BuildTimeline();
+            ADD_FAILURE() << c.mainloop;
+        } catch (const Testing::Fatal& f) {
+            EXPECT_EQ(f.message, c.message) << c.mainloop;
+            EXPECT_EQ(f.caption, "DemoScript Parser") << c.mainloop;
+        }
+    }
+    // The same layer beside itself, or a block run twice, is no cycle.
+    CountingLayer layer;
+    DemoScript* script = Script("<block name='b'><float name='x' value='1'/></block>"
+                                "<layer name='fx'><run block='b'/><run block='b'/></layer><layer name='fx'/>");
+    script->RegisterLayer("fx", &layer);
+    script->BuildTimeline();
+    EXPECT_EQ(script->GetMain().Count(), 2);
+}
+
 TEST_F(LayerTest, ALayerNamedTwiceLoadsOnceAndRunsBothChildLists)
 {
     CountingLayer layer;
@@ -210,6 +247,32 @@ TEST_F(LayerTest, DrawSceneUsesTheReflectiveTextureForEnvironmentMapping)
     EXPECT_EQ(shader.diffuseMap, nullptr);
     EXPECT_FALSE(shader.environmentMapping);
     EXPECT_EQ(shader.GetProgramCount(), 1);
+}
+
+// A scene of a few hundred thousand siblings is drawn and posed without
+// recursing once per sibling (which ran out of stack).
+TEST_F(LayerTest, AWideSceneDrawsEveryBatch)
+{
+    Tools::HsgScene s;
+    s.meshes = {{"Ball", "ball", Tools::Sphere(1, 4, 2).Build()}};
+    s.nodes = {{"A", "a", "", {}, {{"Ball", ""}}}, {"B", "b", "", {}, {{"Ball", ""}}}};
+    const std::vector<unsigned char> bytes = Tools::WriteHsg(s);
+    files->files["wide.hsg"] = std::string(bytes.begin(), bytes.end());
+    Halvex::Utils::Assets::Scene* scene = proxy.LoadScene("wide.hsg", nullptr);
+    for (int i = 0; i < 300000; ++i) {
+        scene->root.AppendChild(new Halvex::Utils::SceneGraph::Node(&scene->root));
+    }
+    UpdateScene(scene->root.GetFirstChild(), &services.recordingTransform.GetWorld(), 0);
+    files->files["SuperShader.cg"] = "uniform float4 DiffuseColor;\n";
+    Halvex::AddOns::SuperShader shader(&proxy);
+    shader.Apply();
+    services.recordingDevice.log.clear();
+    DrawSceneGeometry(scene->root.GetFirstChild());
+    int draws = 0;
+    for (const std::string& call : services.recordingDevice.log) {
+        draws += call.rfind("DrawIndexed", 0) == 0;
+    }
+    EXPECT_EQ(draws, 2);
 }
 
 TEST_F(LayerTest, CamerasApplyTheirValuesInFrameOrder)

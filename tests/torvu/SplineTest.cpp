@@ -1,3 +1,4 @@
+#include <cmath>
 #include "halvex/utils/Exception.h"
 #include "tests/support/MapFileSystem.h"
 #include "torvu/SplineArray.h"
@@ -45,6 +46,12 @@ TEST(Spline, CatmullRomThroughLeftAndRightValues)
     Spline4 jump = Make({{All(0), All(0), 0}, {All(1), All(5), 1}, {All(5), All(5), 2}});
     EXPECT_NEAR(jump.Evaluate(0.999f, false).x, 1.0f, 0.01f);
     EXPECT_NEAR(jump.Evaluate(1.0f, false).x, 5.0f, 1e-5f);
+
+    // A time that compares false with every key (NaN) stays on the keys.
+    EXPECT_EQ(jump.FindSegment(NAN), 0);
+    EXPECT_EQ(jump.FindSegment(1.5f), 1);
+    jump.Evaluate(NAN, false);
+    jump.Evaluate(NAN, true);
 
     Spline4 empty;
     ExpectNear(empty.Evaluate(1, false, All(7)), All(7));

@@ -70,7 +70,17 @@ TEST(Controllers, KeyframesInterpolateAndHoldTheEnds)
     EXPECT_EQ(four->current, 0);
     EXPECT_FLOAT_EQ(four->Evaluate(1.5f), 20);
     EXPECT_EQ(four->current, 1);
+    // NaN takes the first key; neither it nor keys out of order (which the
+    // loader refuses, but code can add) send the walk off the keys.
+    EXPECT_FLOAT_EQ(four->Evaluate(NAN), 0);
     four->Release();
+    LinearController* shuffled = Linear({{0, 0}, {5, 1}, {2, 2}, {10, 3}});
+    for (float t : {1.0f, 3.0f, 7.0f, 4.0f}) {
+        shuffled->Evaluate(t);
+        EXPECT_GE(shuffled->current, 0);
+        EXPECT_LE(shuffled->current, 2);
+    }
+    shuffled->Release();
 }
 
 TEST(Animation, CachesPerTimeAndRecomputesAfterANewController)
