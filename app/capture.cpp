@@ -27,6 +27,7 @@
 #include "torvu/RarArchive.h"
 #include "parvo/Layers.h"
 #include "tools/view/PngFile.h"
+#include "tools/args/Arguments.h"
 
 #include <png.h>
 #ifndef _WIN32
@@ -104,8 +105,8 @@ Options Parse(int argc, char** argv)
             }
         } else if (option == "--size") {
             sizeGiven = true;
-            if (std::sscanf(value, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16 ||
-                o.width > 7680 || o.height > 4320) {
+            // Each side read whole and within range: "%d" wrapped 4294967312 round to 16.
+            if (!Tools::ParseSize(value, 16, 7680, &o.width, &o.height) || o.height > 4320) {
                 Usage("the size is WxH, from 16x16 to 7680x4320");
             }
         } else if (option == "--fps") {

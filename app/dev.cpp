@@ -522,12 +522,15 @@ int main(int argc, char** argv)
         }
         Halvex::Utils::Transform::ReleaseAllPrograms();
         first = false;
-        if (outcome == Outcome::Quit) {
+        auto quit = [&] {
             files->Release();
             if (window) {
                 window->Release();
             }
             return 0;
+        };
+        if (outcome == Outcome::Quit) {
+            return quit();
         }
         if (outcome == Outcome::Failed) {
             Say("%s", session.error.c_str());
@@ -537,9 +540,14 @@ int main(int argc, char** argv)
                 files->Release();
                 continue;
             }
-            // Nothing good to show: wait for the next change on disk.
-            while (!files->Changed()) {
+            // Nothing good to show: wait for the next change on disk. SDL turns
+            // SIGINT and SIGTERM into a quit event, which only a pump sees.
+            bool quitRequested = false;
+            while (!files->Changed() && !(quitRequested = SDL_QuitRequested())) {
                 SDL_Delay(250);
+            }
+            if (quitRequested) {
+                return quit();
             }
         }
         fallback = false;

@@ -18,14 +18,32 @@ export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib \
        RC=$host-windres
 export CFLAGS="-O2" CXXFLAGS="-O2"
 
-fetch() { # source package -> its unpacked folder
-  local pkg=$1 dir
+# Unpacks a source package once: into a scratch folder first, moved into the
+# cache only when whole, so a run that was stopped half-way leaves nothing
+# that a later run would take for the sources. Fails, with the reason, when
+# apt cannot fetch the package. Callers assign its output (d=$(fetch ...)):
+# a failing substitution inside an argument would not stop the script.
+fetch() { # source package, folder prefix -> its unpacked folder
+  local pkg=$1 dir tmp
   dir=$(find "$src" -maxdepth 1 -type d -name "$2-*" | head -1)
-  if [ -z "$dir" ]; then
-    (cd "$src" && apt-get source -q -t bookworm "$pkg" >&2)
-    dir=$(find "$src" -maxdepth 1 -type d -name "$2-*" | head -1)
+  if [ -n "$dir" ] && [ -f "$dir/.unpacked" ]; then echo "$dir"; return 0; fi
+  if [ -n "$dir" ]; then rm -rf --one-file-system "$dir"; fi
+  tmp=$(mktemp -d "$src/.fetch-$pkg.XXXXXX")
+  if ! (cd "$tmp" && apt-get source -q -t bookworm "$pkg" >&2); then
+    rm -rf --one-file-system "$tmp"
+    echo "windows-deps.sh: apt-get source $pkg failed" >&2
+    return 1
   fi
-  echo "$dir"
+  dir=$(find "$tmp" -maxdepth 1 -type d -name "$2-*" | head -1)
+  if [ -z "$dir" ]; then
+    rm -rf --one-file-system "$tmp"
+    echo "windows-deps.sh: apt-get source $pkg gave no $2-* folder" >&2
+    return 1
+  fi
+  touch "$dir/.unpacked"
+  mv "$dir" "$src/"
+  rm -rf --one-file-system "$tmp"
+  echo "$src/$(basename "$dir")"
 }
 
 # The libraries built by hand get pkg-config files like Debian's, so the
@@ -55,7 +73,8 @@ if ! built zlib; then
 fi
 
 if ! built minizip; then
-  d=$(fetch zlib zlib)/contrib/minizip
+  d=$(fetch zlib zlib)
+  d=$d/contrib/minizip
   mkdir -p "$prefix/include/minizip"
   (cd "$d" && rm -f ./*.o
    for f in ioapi unzip zip iowin32; do
@@ -75,10 +94,11 @@ autotools() { # folder, extra configure arguments
    && make -j"$jobs" >&2 && make install >&2)
 }
 
-if ! built libpng; then autotools "$(fetch libpng1.6 libpng1.6)"; done_ libpng; fi
-if ! built libogg; then autotools "$(fetch libogg libogg)"; done_ libogg; fi
+if ! built libpng; then d=$(fetch libpng1.6 libpng1.6); autotools "$d"; done_ libpng; fi
+if ! built libogg; then d=$(fetch libogg libogg); autotools "$d"; done_ libogg; fi
 if ! built libvorbis; then
-  autotools "$(fetch libvorbis libvorbis)" --disable-docs --disable-examples \
+  d=$(fetch libvorbis libvorbis)
+  autotools "$d" --disable-docs --disable-examples \
     --with-ogg="$prefix"
   # Static libraries bring their dependencies along in the link line.
   sed -i -E '/^Libs:/{/-logg/!s/$/ -lvorbis -logg/}' "$prefix/lib/pkgconfig/vorbisfile.pc" \
@@ -99,13 +119,15 @@ cmake_lib() { # folder, extra cmake arguments
 }
 
 if ! built libjpeg; then
-  cmake_lib "$(fetch libjpeg-turbo libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+  d=$(fetch libjpeg-turbo libjpeg-turbo)
+  cmake_lib "$d" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
     -DWITH_TURBOJPEG=OFF
   done_ libjpeg
 fi
 
 if ! built freetype; then
-  cmake_lib "$(fetch freetype freetype)" -DBUILD_SHARED_LIBS=OFF \
+  d=$(fetch freetype freetype)
+  cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF \
     -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON \
     -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON
   done_ freetype

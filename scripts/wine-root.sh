@@ -22,7 +22,19 @@ if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
 fi
 mirror=${mirror:-http://deb.debian.org/debian}
 
-"${sudo_cmd[@]}" rm -rf "$root"
+# A run that was killed may have left the project, /dev, /proc or the X
+# sockets mounted inside an unfinished root: unmount them (deepest first)
+# before removing it, and never let the removal cross into another file system.
+if [ -d "$root" ]; then
+  awk -v r="$root/" 'index($2, r) == 1 {print $2}' /proc/self/mounts | sort -r | while read -r m; do
+    "${sudo_cmd[@]}" umount -l "$m"
+  done
+  if awk -v r="$root/" 'index($2, r) == 1 {found=1} END {exit !found}' /proc/self/mounts; then
+    echo "wine-root.sh: could not unmount everything under $root" >&2
+    exit 1
+  fi
+fi
+"${sudo_cmd[@]}" rm -rf --one-file-system "$root"
 "${sudo_cmd[@]}" mkdir -p "$cache"
 "${sudo_cmd[@]}" debootstrap --variant=minbase trixie "$root" "$mirror" >&2
 

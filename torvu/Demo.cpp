@@ -84,8 +84,10 @@ Demo::~Demo()
         Halvex::Utils::State::ReleaseCache(device);
         device->Release();
     }
-    delete launcher;
+    // The proxy holds the last reference to the device, whose context must go
+    // before its window, and the window before the display it was made on.
     proxy->Release();
+    delete launcher;
     Services::SetCurrent(nullptr);
     instance = nullptr;
 }

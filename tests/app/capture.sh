@@ -42,3 +42,11 @@ duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 show.mp4)
 if "$capture" --fps fast 2> err.txt; then exit 1; fi
 grep -q "not a number for --fps: fast" err.txt
 echo "capture ok"
+
+# Sizes are read whole and within range: "%d" once wrapped 4294967312 round to 16.
+for size in 4294967312x16 16x4294967312 160 160x90x 0x90 -160x90 160x9e1; do
+  status=0
+  "$capture" --size "$size" --format png --output bad 2>/dev/null || status=$?
+  [ "$status" -eq 2 ] || { echo "--size $size: exit $status, expected 2"; exit 1; }
+done
+[ ! -e bad ] || { echo "a refused size left frames behind"; exit 1; }

@@ -161,6 +161,9 @@ TEST_F(ContentToolsTest, BadRecipesNameTheirFileAndLineAndLeaveNothing)
         {PARVO_TEXGEN, "noise\n", "bad:1: noise: comes before size"},
         {PARVO_TEXGEN, "size 8 x\n", "bad:1: size: \"x\" is not a number"},
         {PARVO_TEXGEN, "size 8 8\nfill color=1,2\n", "bad:2: fill: color=\"1,2\" is not a colour"},
+        // Values that would keep the tool busy for ever.
+        {PARVO_TEXGEN, "size 8 8\nnoise octaves=65536\n", "bad:2: noise: octaves must be a whole number from 1 to 16"},
+        {PARVO_TEXGEN, "size 8 8\nblur 100000\n", "bad:2: blur: \"100000\" is not a whole number from 0 to 256"},
         {PARVO_SCENEGEN, "mesh A cone\n", "bad:1: mesh: \"cone\" is not a shape"},
         {PARVO_SCENEGEN, "node A mesh=B\n", "bad:1: node: mesh B is not made before"},
         {PARVO_SCENEGEN, "node A\nanimate A rotate 1:0,0,1,0\n", "bad:2: animate: needs two keys at least"},

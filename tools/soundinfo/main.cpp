@@ -10,6 +10,7 @@
 #include "halvex/sound/Sound.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,8 @@ bool ParseSeconds(const char* text, double* seconds)
 {
     char* end = nullptr;
     *seconds = std::strtod(text, &end);
-    return end != text && *end == 0 && *seconds >= 0;
+    // Infinity and NaN are no time in a stream (converting them to an integer is undefined).
+    return end != text && *end == 0 && std::isfinite(*seconds) && *seconds >= 0;
 }
 
 } // namespace

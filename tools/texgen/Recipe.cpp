@@ -86,6 +86,24 @@ int Words::Integer(size_t i) const
     return int(v);
 }
 
+int Words::IntegerIn(size_t i, int low, int high) const
+{
+    const float v = Number(i);
+    if (!(v >= float(low) && v <= float(high)) || v != float(int(v))) {
+        Fail("\"" + Text(i) + "\" is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    return int(v);
+}
+
+int Words::IntegerOption(const std::string& key, int fallback, int low, int high) const
+{
+    const float v = Option(key, float(fallback));
+    if (!(v >= float(low) && v <= float(high)) || v != float(int(v))) {
+        Fail(key + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    return int(v);
+}
+
 bool Words::Has(const std::string& key) const
 {
     for (const std::string& w : line.words) {

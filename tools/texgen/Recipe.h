@@ -34,6 +34,9 @@ public:
     std::string Text(size_t i) const;
     float Number(size_t i) const;
     int Integer(size_t i) const;
+    // A whole number from low to high (a recipe that asks for more would run for ever).
+    int IntegerIn(size_t i, int low, int high) const;
+    int IntegerOption(const std::string& key, int fallback, int low, int high) const;
     // key=value words anywhere after the command.
     bool Has(const std::string& key) const;
     float Option(const std::string& key, float fallback) const;

@@ -485,7 +485,7 @@ void Make(const std::string& recipe, const std::vector<RecipeLine>& lines, const
         if (c == "fill") {
             Apply(canvas, w, [](float, float, int, int) { return 1.0f; });
         } else if (c == "noise") {
-            const int octaves = int(w.Option("octaves", 5));
+            const int octaves = w.IntegerOption("octaves", 5, 1, 16);
             const float gain = w.Option("gain", 0.5f);
             const float stretch = w.Option("stretch", 1);
             Apply(canvas, w, [&](float u, float v, int, int) {
@@ -571,7 +571,7 @@ void Make(const std::string& recipe, const std::vector<RecipeLine>& lines, const
         } else if (c == "path") {
             Path(canvas, w);
         } else if (c == "blur") {
-            Blur(canvas, w.Integer(1));
+            Blur(canvas, w.IntegerIn(1, 0, 256));
         } else {
             w.Fail("is not a command");
         }
