@@ -76,7 +76,18 @@ String::Record* String::NewRecord(int32_t length)
 
 String::String(Record* record) : record(record) {}
 
-String::String() : record(NewRecord(0)) {}
+// Every empty String shares one record, which holds a reference of its own
+// and so is never freed: arrays default-construct their whole block on each
+// growth, and a scene of tens of thousands of nodes made that one allocation
+// per slot per growth.
+String::Record* String::EmptyRecord()
+{
+    static Record empty{1 << 30, 0, const_cast<char*>("")};
+    ++empty.refCount;
+    return &empty;
+}
+
+String::String() : record(EmptyRecord()) {}
 
 String::String(const char* text) : String(text, text ? (int32_t)std::strlen(text) : 0) {}
 

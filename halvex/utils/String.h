@@ -63,6 +63,7 @@ private:
     struct Record;
     explicit String(Record* record);
     static Record* NewRecord(int32_t length);
+    static Record* EmptyRecord();
     void Drop();
 
     Record* record;

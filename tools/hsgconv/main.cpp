@@ -11,6 +11,7 @@
 // and at --rate samples a second. Anything the format cannot carry is named
 // in a warning on standard error.
 
+#include "halvex/scenegraph/Skin.h"
 #include "tools/hgm/HgmWriter.h"
 #include "tools/hsg/HsgWriter.h"
 
@@ -270,8 +271,10 @@ struct Converter {
             if (mesh->mNumAnimMeshes > 0) {
                 Warn("mesh " + id + ": morph targets are not carried");
             }
-            if (mesh->mNumBones > 56) {
-                Warn("mesh " + id + ": " + std::to_string(mesh->mNumBones) + " bones; the show's shaders take 56");
+            // The engine refuses such a skin when it loads the scene.
+            if (mesh->mNumBones > unsigned(Halvex::Utils::SceneGraph::Skin::maxBones)) {
+                throw "mesh " + id + ": " + std::to_string(mesh->mNumBones) + " bones; a skin has at most " +
+                    std::to_string(Halvex::Utils::SceneGraph::Skin::maxBones);
             }
             // Triangles only (the importer triangulates); points and lines are dropped.
             std::vector<unsigned> triangles;
