@@ -76,18 +76,10 @@ String::Record* String::NewRecord(int32_t length)
 
 String::String(Record* record) : record(record) {}
 
-// Every empty String shares one record, which holds a reference of its own
-// and so is never freed: arrays default-construct their whole block on each
-// growth, and a scene of tens of thousands of nodes made that one allocation
-// per slot per growth.
-String::Record* String::EmptyRecord()
-{
-    static Record empty{1 << 30, 0, const_cast<char*>("")};
-    ++empty.refCount;
-    return &empty;
-}
-
-String::String() : record(EmptyRecord()) {}
+// No record, like a moved-from String: it reads as the empty text. Arrays
+// default-construct their whole block on each growth, and a scene of tens of
+// thousands of nodes spent its load allocating a record per slot per growth.
+String::String() : record(nullptr) {}
 
 String::String(const char* text) : String(text, text ? (int32_t)std::strlen(text) : 0) {}
 

@@ -63,7 +63,6 @@ private:
     struct Record;
     explicit String(Record* record);
     static Record* NewRecord(int32_t length);
-    static Record* EmptyRecord();
     void Drop();
 
     Record* record;

@@ -305,7 +305,7 @@ TEST_F(EffectsTest, BassMeshMovesWithASilentSpectrumAndAlongTheNormal)
 }
 
 // Each odd band j weighs its own wave: a spectrum whose bands 1, 3, ..., 11
-// all differ moves every vertex by the sum the Part gives, with the axes
+// all differ moves every vertex by the sum of the bands' waves, with the axes
 // scaled 1, 0.6 and 0.2.
 TEST_F(EffectsTest, BassMeshWeighsTheOddBandsAndScalesTheAxes)
 {

@@ -237,7 +237,7 @@ TEST_F(DemoScriptTest, ReportsFailuresWithThePhaseCaption)
     }
 }
 
-// Each name gives the operands of the Part's table, alpha equal to colour.
+// Each name gives its own pair of operands, alpha equal to colour.
 TEST_F(DemoScriptTest, BlendModesGiveTheirOperands)
 {
     DemoScript* s = Script("<blend mode='add'/><blend mode='replace'/><blend mode='multiply'/>"

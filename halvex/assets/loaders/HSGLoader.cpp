@@ -30,8 +30,8 @@ const int maxNodeDepth = 1000;
 template <class T> using Owned = std::unique_ptr<T, void (*)(Object*)>;
 template <class T> Owned<T> Own(T* object) { return Owned<T>(object, [](Object* o) { o->Release(); }); }
 
-// The key-frame walk relies on finite times in order (Part of the format: keys
-// "in increasing time"); a damaged file must not reach it otherwise.
+// The key-frame walk relies on finite times in order, as the format stores
+// them; a damaged file must not reach it otherwise.
 void CheckKeyTime(float time, float previous, int index)
 {
     if (!std::isfinite(time) || (index > 0 && time < previous)) {
