@@ -6,6 +6,7 @@
 #include "LauncherWin32.h"
 
 #include "halvex/platform/Display.h"
+#include "halvex/utils/UtilsException.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace Torvu {
@@ -149,12 +151,59 @@ INT_PTR CALLBACK DialogProcedure(HWND box, UINT message, WPARAM first, LPARAM)
     return FALSE;
 }
 
+// What the dialog being run was given, and what its procedure threw.
+struct Running {
+    DialogHandler handler = nullptr;
+    std::exception_ptr fault;
+};
+
+Running running;
+
+// An exception must not unwind through the system's dialog code: it ends
+// the dialog and is thrown again once the dialog has returned.
+INT_PTR CALLBACK GuardedProcedure(HWND box, UINT message, WPARAM first, LPARAM second)
+{
+    try {
+        return running.handler(box, message, first, second);
+    } catch (const Halvex::Exception&) {
+        running.fault = std::current_exception();
+    } catch (const std::exception& e) {
+        running.fault = std::make_exception_ptr(Halvex::Utils::UtilsException(e.what()));
+    } catch (...) {
+        running.fault = std::make_exception_ptr(Halvex::Exception("Unknown failure in the launcher dialog"));
+    }
+    EndDialog(box, IDABORT);
+    return TRUE;
+}
+
 } // namespace
+
+INT_PTR RunDialog(int resource, DialogHandler handler)
+{
+    running = Running();
+    running.handler = handler;
+    SetLastError(0);
+    const INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(resource), nullptr, GuardedProcedure, 0);
+    const DWORD error = GetLastError();
+    std::exception_ptr fault = running.fault;
+    running = Running();
+    if (fault) {
+        std::rethrow_exception(fault);
+    }
+    if (result == -1 || result == 0) {
+        char message[96];
+        std::snprintf(message, sizeof(message), "Unable to show the launcher dialog (error %lu)",
+                      static_cast<unsigned long>(error));
+        throw Halvex::Utils::UtilsException(message);
+    }
+    return result;
+}
 
 LauncherWin32::LauncherWin32(const LauncherRequest& request)
 {
     dialog.request = &request;
-    const INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101), nullptr, DialogProcedure, 0);
+    const INT_PTR result = RunDialog(101, DialogProcedure);
     if (result != IDOK || !dialog.window) {
         std::exit(0);
     }

@@ -6,6 +6,13 @@
 
 namespace Torvu {
 
+using DialogHandler = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+// Runs the dialog resource modally with the handler as its procedure and
+// returns what ended it. A dialog that cannot be shown, and any exception the
+// handler throws (which also ends the dialog), reach the caller as exceptions.
+INT_PTR RunDialog(int resource, DialogHandler handler);
+
 // The viewer's choices from the launcher dialog (resource 101). Constructing
 // it runs the dialog modally; it returns only after OK, with the application
 // window made. Cancel and closing end the process with exit code 0.

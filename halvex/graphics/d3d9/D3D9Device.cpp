@@ -144,7 +144,8 @@ D3D9Device::D3D9Device(Window* window, DepthStencilFormat depthFormat, int multi
     p.BackBufferCount = 1;
     p.MultiSampleType = D3DMULTISAMPLE_TYPE(multisampleCount > 1 ? multisampleCount : 0);
     p.MultiSampleQuality = 0;
-    p.SwapEffect = fullscreen ? D3DSWAPEFFECT_DISCARD : D3DSWAPEFFECT_FLIP;
+    // Direct3D refuses a multisampled back buffer with any other swap effect.
+    p.SwapEffect = fullscreen || p.MultiSampleType != D3DMULTISAMPLE_NONE ? D3DSWAPEFFECT_DISCARD : D3DSWAPEFFECT_FLIP;
     p.hDeviceWindow = this->window;
     p.Windowed = fullscreen ? FALSE : TRUE;
     p.EnableAutoDepthStencil = TRUE;
@@ -230,7 +231,30 @@ void D3D9Device::Clear(int flags, float red, float green, float blue, float alph
     const DWORD d3dFlags = ((flags & ClearColor) ? D3DCLEAR_TARGET : 0) | ((flags & ClearDepth) ? D3DCLEAR_ZBUFFER : 0) |
                            ((flags & ClearStencil) ? D3DCLEAR_STENCIL : 0);
     const D3DCOLOR color = (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
-    if (FAILED(device->Clear(0, nullptr, d3dFlags, color, depth, DWORD(stencil)))) {
+    // Direct3D clears only the viewport; the whole target is meant, so the
+    // viewport is widened to the first target for the clear and put back.
+    D3DVIEWPORT9 current;
+    device->GetViewport(&current);
+    D3DVIEWPORT9 whole = current;
+    IDirect3DSurface9* target = nullptr;
+    if (SUCCEEDED(device->GetRenderTarget(0, &target))) {
+        D3DSURFACE_DESC desc;
+        target->GetDesc(&desc);
+        target->Release();
+        whole.X = 0;
+        whole.Y = 0;
+        whole.Width = desc.Width;
+        whole.Height = desc.Height;
+    }
+    const bool widened = whole.Width != current.Width || whole.Height != current.Height || current.X || current.Y;
+    if (widened) {
+        device->SetViewport(&whole);
+    }
+    const HRESULT result = device->Clear(0, nullptr, d3dFlags, color, depth, DWORD(stencil));
+    if (widened) {
+        device->SetViewport(&current);
+    }
+    if (FAILED(result)) {
         throw Exception("Clear operation failed");
     }
 }
@@ -326,6 +350,9 @@ Program* D3D9Device::CreateProgram(Shader* vertexShader, Shader* pixelShader, Sh
 
 Program* D3D9Device::CreateProgram(Shader* vertexShader, Shader* pixelShader)
 {
+    if (!vertexShader || !pixelShader) {
+        throw Exception("CreateProgram(): a program needs a vertex and a pixel shader", ErrorInvalidState);
+    }
     return new D3D9Program(device, static_cast<D3D9Shader*>(vertexShader), static_cast<D3D9Shader*>(pixelShader));
 }
 
@@ -383,6 +410,9 @@ void D3D9Device::SetProgram(Program* p)
     // Textures bound for another program's samplers must not leak into this one.
     if (p != appliedProgram) {
         for (DWORD stage = 0; stage < 8; ++stage) {
+            device->SetTexture(stage, nullptr);
+        }
+        for (DWORD stage = D3DVERTEXTEXTURESAMPLER0; stage <= D3DVERTEXTEXTURESAMPLER3; ++stage) {
             device->SetTexture(stage, nullptr);
         }
     }
@@ -488,11 +518,19 @@ void D3D9Device::ApplyStates()
     }
 }
 
-void D3D9Device::Draw(int firstVertex, int vertexCount)
+void D3D9Device::CheckDrawable()
 {
     if (!program) {
         throw Exception("Attempting to draw something with no program set", ErrorInvalidState);
     }
+    if (!inputLayout) {
+        throw Exception("Attempting to draw something with no InputLayout set", ErrorInvalidState);
+    }
+}
+
+void D3D9Device::Draw(int firstVertex, int vertexCount)
+{
+    CheckDrawable();
     CallDrawCallListeners();
     ApplyStates();
     if (FAILED(device->DrawPrimitive(d3dPrimitiveType, UINT(firstVertex),
@@ -503,9 +541,7 @@ void D3D9Device::Draw(int firstVertex, int vertexCount)
 
 void D3D9Device::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, int vertexRangeEnd)
 {
-    if (!program) {
-        throw Exception("Attempting to draw something with no program set", ErrorInvalidState);
-    }
+    CheckDrawable();
     CallDrawCallListeners();
     ApplyStates();
     if (FAILED(device->DrawIndexedPrimitive(d3dPrimitiveType, 0, UINT(lowestVertex), UINT(vertexRangeEnd - lowestVertex),

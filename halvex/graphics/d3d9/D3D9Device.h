@@ -120,6 +120,7 @@ public:
 
 private:
     void ApplyStates();
+    void CheckDrawable();
 
     IDirect3DDevice9* device;
     HWND window;

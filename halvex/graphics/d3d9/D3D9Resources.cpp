@@ -9,7 +9,10 @@
 #include "D3D9Translations.h"
 #include "halvex/utils/Exception.h"
 
+#include <d3dx9.h>
+
 #include <cstring>
+#include <functional>
 
 namespace Halvex {
 namespace Graphics {
@@ -76,19 +79,25 @@ template <typename D3DBuffer>
 void Write(D3DBuffer* buffer, BufferMode mode, int bufferSize, const void* data, int offset, int size,
            const char* lockFailure)
 {
-    const bool whole = size == 0 || (offset == 0 && size == bufferSize);
+    // Size 0 stands for the buffer's size; Direct3D does not check a range,
+    // so one past the end is refused here rather than written.
+    const int count = size == 0 ? bufferSize : size;
+    if (offset < 0 || count < 0 || count > bufferSize - offset) {
+        throw Exception(lockFailure);
+    }
+    const bool whole = offset == 0 && count == bufferSize;
     void* target = nullptr;
     HRESULT result;
     if (mode == BufferModeVolatile && whole) {
         result = buffer->Lock(0, 0, &target, D3DLOCK_DISCARD);
         offset = 0;
     } else {
-        result = buffer->Lock(UINT(offset), UINT(size), &target, 0);
+        result = buffer->Lock(UINT(offset), UINT(count), &target, 0);
     }
     if (FAILED(result)) {
         throw Exception(lockFailure);
     }
-    std::memcpy(target, data, size_t(size == 0 ? bufferSize : size));
+    std::memcpy(target, data, size_t(count));
     buffer->Unlock();
 }
 
@@ -174,9 +183,86 @@ bool IsDepth(PixelFormat format)
     return format == PixelFormatDepth24Stencil8 || format == PixelFormatDepth16;
 }
 
+// Render targets have their lower levels made by the device. Other textures
+// keep every level of their own, so that each can be uploaded or read as a
+// surface; the levels below the last one uploaded are filtered down from it.
 DWORD Usage(PixelFormat format, bool renderable)
 {
-    return (IsDepth(format) ? 0 : D3DUSAGE_AUTOGENMIPMAP) | (renderable ? D3DUSAGE_RENDERTARGET : 0);
+    return renderable ? (IsDepth(format) ? 0 : D3DUSAGE_AUTOGENMIPMAP) | D3DUSAGE_RENDERTARGET : 0;
+}
+
+int LevelSize(int size, int level)
+{
+    const int s = size >> level;
+    return s < 1 ? 1 : s;
+}
+
+// Averages each 2 x 2 block of one level into the next, for formats of
+// 8-bit channels; a side of one texel is not halved.
+void BoxDown(const D3DLOCKED_RECT& from, int width, int height, const D3DLOCKED_RECT& to, int texel)
+{
+    const int w = width > 1 ? width / 2 : 1;
+    const int h = height > 1 ? height / 2 : 1;
+    const int dx = width > 1 ? texel : 0;
+    const int dy = height > 1 ? from.Pitch : 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* a = static_cast<const unsigned char*>(from.pBits) + size_t(y) * 2 * from.Pitch;
+        unsigned char* out = static_cast<unsigned char*>(to.pBits) + size_t(y) * to.Pitch;
+        for (int x = 0; x < w; ++x, a += 2 * dx, out += texel) {
+            for (int c = 0; c < texel; ++c) {
+                out[c] = static_cast<unsigned char>((a[c] + a[c + dx] + a[c + dy] + a[c + dx + dy] + 2) / 4);
+            }
+        }
+    }
+}
+
+// Locks two levels of one image of a texture (a 2D texture, or a cube face).
+struct LevelLocks {
+    std::function<HRESULT(UINT, D3DLOCKED_RECT*, DWORD)> lock;
+    std::function<void(UINT)> unlock;
+};
+
+bool BoxLevels(const LevelLocks& image, int width, int height, int from, int levels, int texel)
+{
+    for (int level = from; level + 1 < levels; ++level) {
+        D3DLOCKED_RECT upper, lower;
+        if (FAILED(image.lock(UINT(level), &upper, D3DLOCK_READONLY))) {
+            return false;
+        }
+        if (FAILED(image.lock(UINT(level + 1), &lower, 0))) {
+            image.unlock(UINT(level));
+            return false;
+        }
+        BoxDown(upper, LevelSize(width, level), LevelSize(height, level), lower, texel);
+        image.unlock(UINT(level + 1));
+        image.unlock(UINT(level));
+    }
+    return true;
+}
+
+// Fills the levels below `from`: 8-bit formats with a box filter of our own
+// (D3DX under Wine samples points), others through D3DX. Asked for, a
+// failure is an error; made only so that no level is left undefined, a
+// format that cannot be filtered keeps what it has.
+void MakeLowerLevels(IDirect3DBaseTexture9* texture, bool renderable, int from, bool asked, PixelFormat format,
+                     const std::function<bool(int texel)>& boxFilter)
+{
+    if (renderable) {
+        texture->GenerateMipSubLevels();
+        return;
+    }
+    if (DWORD(from) + 1 >= texture->GetLevelCount()) {
+        return;
+    }
+    bool made;
+    if (format == PixelFormatR8G8B8A8 || format == PixelFormatLuminance8) {
+        made = boxFilter && boxFilter(BytesPerTexel(format));
+    } else {
+        made = SUCCEEDED(D3DXFilterTexture(texture, nullptr, UINT(from), D3DX_FILTER_BOX));
+    }
+    if (!made && asked) {
+        throw Exception("Unable to generate the mip levels");
+    }
 }
 
 D3DPOOL Pool(bool renderable)
@@ -228,12 +314,6 @@ void CopyLevel(const D3DLOCKED_RECT& target, const void* data, PixelFormat forma
     }
 }
 
-int LevelSize(int size, int level)
-{
-    const int s = size >> level;
-    return s < 1 ? 1 : s;
-}
-
 } // namespace
 
 D3D9Texture2D::D3D9Texture2D(IDirect3DDevice9* device, int width, int height, PixelFormat format, bool renderable)
@@ -270,14 +350,22 @@ void D3D9Texture2D::SetData(int level, const void* data, bool generateMipmaps)
         throw;
     }
     texture->UnlockRect(UINT(level));
-    if (generateMipmaps) {
-        texture->GenerateMipSubLevels();
-    }
+    MakeLevelsBelow(level, generateMipmaps);
 }
 
 void D3D9Texture2D::GenerateMipmaps()
 {
-    texture->GenerateMipSubLevels();
+    MakeLevelsBelow(0, true);
+}
+
+void D3D9Texture2D::MakeLevelsBelow(int level, bool asked)
+{
+    IDirect3DTexture9* t = texture;
+    const LevelLocks image = {[t](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(l, r, nullptr, flags); },
+                              [t](UINT l) { t->UnlockRect(l); }};
+    MakeLowerLevels(texture, renderable, level, asked, format, [&](int texel) {
+        return BoxLevels(image, width, height, level, int(t->GetLevelCount()), texel);
+    });
 }
 
 Surface* D3D9Texture2D::GetSurface(int level)
@@ -322,7 +410,7 @@ void D3D9Texture3D::SetData(int, const void*, bool)
 
 void D3D9Texture3D::GenerateMipmaps()
 {
-    texture->GenerateMipSubLevels();
+    MakeLowerLevels(texture, renderable, 0, true, format, nullptr);
 }
 
 Surface* D3D9Texture3D::GetSurface(int)
@@ -367,24 +455,45 @@ void D3D9TextureCube::SetData(TextureFace face, int level, const void* data, boo
         throw;
     }
     texture->UnlockRect(d3dFace, UINT(level));
-    if (generateMipmaps) {
-        mipmapsStale = true;
-    }
+    // The six faces arrive one by one: their lower levels are made once, when
+    // the cube is first bound after the uploads.
+    lowestUploaded = level > lowestUploaded ? level : lowestUploaded;
+    mipmapsStale = true;
+    mipmapsAsked = mipmapsAsked || generateMipmaps;
 }
 
 IDirect3DBaseTexture9* D3D9TextureCube::GetD3DTexture()
 {
     if (mipmapsStale) {
-        texture->GenerateMipSubLevels();
         mipmapsStale = false;
+        const bool asked = mipmapsAsked;
+        mipmapsAsked = false;
+        MakeLevelsBelow(lowestUploaded, asked);
     }
     return texture;
 }
 
 void D3D9TextureCube::GenerateMipmaps()
 {
-    texture->GenerateMipSubLevels();
     mipmapsStale = false;
+    MakeLevelsBelow(0, true);
+}
+
+void D3D9TextureCube::MakeLevelsBelow(int level, bool asked)
+{
+    IDirect3DCubeTexture9* t = texture;
+    MakeLowerLevels(texture, renderable, level, asked, format, [&](int texel) {
+        for (int face = 0; face < 6; ++face) {
+            const D3DCUBEMAP_FACES f = D3DCUBEMAP_FACES(face);
+            const LevelLocks image = {
+                [t, f](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(f, l, r, nullptr, flags); },
+                [t, f](UINT l) { t->UnlockRect(f, l); }};
+            if (!BoxLevels(image, size, size, level, int(t->GetLevelCount()), texel)) {
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 Surface* D3D9TextureCube::GetSurface(TextureFace face, int level)

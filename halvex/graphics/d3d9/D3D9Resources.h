@@ -92,6 +92,8 @@ public:
     IDirect3DBaseTexture9* GetD3DTexture() { return texture; }
 
 private:
+    void MakeLevelsBelow(int level, bool asked);
+
     int width;
     int height;
     PixelFormat format;
@@ -142,11 +144,15 @@ public:
     IDirect3DBaseTexture9* GetD3DTexture();
 
 private:
+    void MakeLevelsBelow(int level, bool asked);
+
     int size;
-    // Set by SetData asking for mipmaps: they are made once, when the texture
-    // is next used, rather than after each face (Wine's Direct3D then
-    // overwrites faces written before).
+    // Set by SetData: the smaller levels are made once, when the texture is
+    // next used, rather than after each face (Wine's Direct3D then overwrites
+    // faces written before), from the deepest level given.
     bool mipmapsStale = false;
+    bool mipmapsAsked = false;
+    int lowestUploaded = 0;
     PixelFormat format;
     IDirect3DCubeTexture9* texture;
     bool renderable;

@@ -261,8 +261,14 @@ void D3D9Program::Parameter::Matrices(int count, int n, const float* values)
 
 void D3D9Program::Parameter::Bind(ID3DXConstantTable* table, D3DXHANDLE handle, Texture* texture, SamplerState* state)
 {
+    if (!handle) {
+        return;
+    }
     IDirect3DDevice9* device = program->device;
-    const UINT stage = table->GetSamplerIndex(handle);
+    // The vertex stage's samplers are numbered from 0 in its table but live
+    // in stages of their own on the device.
+    const UINT stage = table->GetSamplerIndex(handle) +
+                       (table == program->vertexShader->constants ? D3DVERTEXTEXTURESAMPLER0 : 0);
     device->SetTexture(stage, texture ? D3DTextureOf(texture) : nullptr);
     const D3D9SamplerState* s = static_cast<const D3D9SamplerState*>(state);
     device->SetSamplerState(stage, D3DSAMP_ADDRESSU, s ? s->addressU : D3DTADDRESS_WRAP);
@@ -290,11 +296,11 @@ void D3D9Program::Parameter::SetSampler(int count, Texture* const* textures, Sam
     for (int i = 0; i < count; ++i) {
         if (pixel) {
             ID3DXConstantTable* table = program->pixelShader->constants;
-            Bind(table, table->GetConstant(pixel, UINT(i)), textures[i], states ? states[i] : nullptr);
+            Bind(table, table->GetConstantElement(pixel, UINT(i)), textures[i], states ? states[i] : nullptr);
         }
         if (vertex) {
             ID3DXConstantTable* table = program->vertexShader->constants;
-            Bind(table, table->GetConstant(vertex, UINT(i)), textures[i], states ? states[i] : nullptr);
+            Bind(table, table->GetConstantElement(vertex, UINT(i)), textures[i], states ? states[i] : nullptr);
         }
     }
 }

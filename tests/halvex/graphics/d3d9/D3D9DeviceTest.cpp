@@ -70,7 +70,9 @@ protected:
             device->SetRasterizerState(nullptr);
             rasterizer->Release();
         }
-        device->Release();
+        if (device) {
+            device->Release();
+        }
         window->Release();
     }
 
@@ -137,17 +139,72 @@ protected:
 
 TEST(D3D9Translations, TablesAndTheirMessages)
 {
-    EXPECT_EQ(TranslateBlendOperand(BlendOperandOneMinusDestinationColor), D3DBLEND_INVDESTCOLOR);
-    EXPECT_EQ(TranslateCompareFunction(CompareFunctionNever), D3DCMP_NEVER);
-    EXPECT_EQ(TranslateStencilOperation(StencilOperationInvert), D3DSTENCILOP_INVERT);
-    EXPECT_EQ(TranslatePrimitiveType(PrimitiveTypeTriangleStrip), D3DPT_TRIANGLESTRIP);
-    EXPECT_EQ(TranslateCullFace(CullFaceBack, FrontFaceCounterClockwise), D3DCULL_CW);
-    EXPECT_EQ(TranslateCullFace(CullFaceBack, FrontFaceClockwise), D3DCULL_CCW);
-    EXPECT_EQ(TranslateCullFace(CullFaceFront, FrontFaceCounterClockwise), D3DCULL_CCW);
-    EXPECT_EQ(TranslatePixelFormat(PixelFormatDXT5), D3DFMT_DXT5);
-    EXPECT_EQ(TranslateTextureFace(TextureFaceNegativeZ), D3DCUBEMAP_FACE_NEGATIVE_Z);
-    EXPECT_EQ(TranslateElementType(DataTypeInt16, 4, true), D3DDECLTYPE_SHORT4N);
-    EXPECT_EQ(TranslateElementType(DataTypeInt8, 4, false), D3DDECLTYPE_UBYTE4);
+    // Every row, in the order of the device's enumerations.
+    const D3DBLEND blends[] = {D3DBLEND_ZERO,        D3DBLEND_ONE,          D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                               D3DBLEND_SRCCOLOR,    D3DBLEND_INVSRCCOLOR,  D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA,
+                               D3DBLEND_DESTCOLOR,   D3DBLEND_INVDESTCOLOR};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(TranslateBlendOperand(i), blends[i]) << i;
+    }
+    const D3DCMPFUNC compares[] = {D3DCMP_ALWAYS,   D3DCMP_LESS,         D3DCMP_LESSEQUAL, D3DCMP_EQUAL,
+                                   D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_GREATER,   D3DCMP_NEVER};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(TranslateCompareFunction(i), compares[i]) << i;
+    }
+    const D3DSTENCILOP stencils[] = {D3DSTENCILOP_ZERO, D3DSTENCILOP_KEEP, D3DSTENCILOP_REPLACE,
+                                     D3DSTENCILOP_INCR, D3DSTENCILOP_DECR, D3DSTENCILOP_INVERT};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(TranslateStencilOperation(i), stencils[i]) << i;
+    }
+    const D3DPRIMITIVETYPE primitives[] = {D3DPT_POINTLIST, D3DPT_LINELIST, D3DPT_LINESTRIP, D3DPT_TRIANGLELIST,
+                                           D3DPT_TRIANGLESTRIP};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(TranslatePrimitiveType(i), primitives[i]) << i;
+    }
+    const struct {
+        int cull, front;
+        D3DCULL expected;
+    } culls[] = {
+        {CullFaceNone, FrontFaceCounterClockwise, D3DCULL_NONE}, {CullFaceNone, FrontFaceClockwise, D3DCULL_NONE},
+        {CullFaceFront, FrontFaceCounterClockwise, D3DCULL_CCW}, {CullFaceFront, FrontFaceClockwise, D3DCULL_CW},
+        {CullFaceBack, FrontFaceCounterClockwise, D3DCULL_CW},   {CullFaceBack, FrontFaceClockwise, D3DCULL_CCW},
+    };
+    for (const auto& c : culls) {
+        EXPECT_EQ(TranslateCullFace(c.cull, c.front), c.expected) << c.cull << " " << c.front;
+    }
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8,      D3DFMT_R16F, D3DFMT_R32F,  D3DFMT_A16B16G16R16F,
+                                 D3DFMT_A32B32G32R32F, D3DFMT_L8,   D3DFMT_D24S8, D3DFMT_D16,
+                                 D3DFMT_DXT1,          D3DFMT_DXT3, D3DFMT_DXT5};
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(TranslatePixelFormat(i), formats[i]) << i;
+    }
+    const D3DTEXTUREFILTERTYPE filters[] = {D3DTEXF_NONE, D3DTEXF_POINT, D3DTEXF_LINEAR};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(TranslateFilterMode(i), filters[i]) << i;
+    }
+    EXPECT_EQ(TranslateAddressMode(AddressModeWrap), D3DTADDRESS_WRAP);
+    EXPECT_EQ(TranslateAddressMode(AddressModeClamp), D3DTADDRESS_CLAMP);
+    const D3DCUBEMAP_FACES faces[] = {D3DCUBEMAP_FACE_POSITIVE_X, D3DCUBEMAP_FACE_POSITIVE_Y,
+                                      D3DCUBEMAP_FACE_POSITIVE_Z, D3DCUBEMAP_FACE_NEGATIVE_X,
+                                      D3DCUBEMAP_FACE_NEGATIVE_Y, D3DCUBEMAP_FACE_NEGATIVE_Z};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(TranslateTextureFace(i), faces[i]) << i;
+    }
+    const struct {
+        int type, count;
+        bool normalize;
+        D3DDECLTYPE expected;
+    } elements[] = {
+        {DataTypeInt8, 4, false, D3DDECLTYPE_UBYTE4},     {DataTypeInt8, 4, true, D3DDECLTYPE_UBYTE4N},
+        {DataTypeInt16, 2, false, D3DDECLTYPE_SHORT2},    {DataTypeInt16, 2, true, D3DDECLTYPE_SHORT2N},
+        {DataTypeInt16, 4, false, D3DDECLTYPE_SHORT4},    {DataTypeInt16, 4, true, D3DDECLTYPE_SHORT4N},
+        {DataTypeFloat32, 1, false, D3DDECLTYPE_FLOAT1},  {DataTypeFloat32, 2, true, D3DDECLTYPE_FLOAT2},
+        {DataTypeFloat32, 3, false, D3DDECLTYPE_FLOAT3},  {DataTypeFloat32, 4, true, D3DDECLTYPE_FLOAT4},
+    };
+    for (const auto& e : elements) {
+        EXPECT_EQ(TranslateElementType(e.type, e.count, e.normalize), e.expected)
+            << e.type << " " << e.count << " " << e.normalize;
+    }
 
     const struct {
         std::function<void()> run;
@@ -172,6 +229,11 @@ TEST(D3D9Translations, TablesAndTheirMessages)
          "DX9.",
          2},
         {[] { TranslateElementType(DataTypeUInt16, 2, false); }, "Unsupported data type enum by DX9", 4},
+        {[] { TranslateElementType(DataTypeUInt8, 4, false); }, "Unsupported data type enum by DX9", 4},
+        {[] { TranslateElementType(DataTypeFloat32, 5, false); },
+         "Unsupported data type or component count in input layout. Only 1-4 component Float32 elements are "
+         "supported by DX9.",
+         2},
         {[] {
              D3DDECLUSAGE u;
              int i;
@@ -190,13 +252,27 @@ TEST(D3D9Translations, TablesAndTheirMessages)
         EXPECT_EQ(Failure(f.run, &code), f.message);
         EXPECT_EQ(code, f.code) << f.message;
     }
-    D3DDECLUSAGE usage;
-    int index;
-    TranslateSemantic("TANGENT1", &usage, &index);
-    EXPECT_EQ(usage, D3DDECLUSAGE_TANGENT);
-    EXPECT_EQ(index, 1);
-    TranslateSemantic("FOGCOORD", &usage, &index);
-    EXPECT_EQ(usage, D3DDECLUSAGE_FOG);
+    const struct {
+        const char* name;
+        D3DDECLUSAGE usage;
+        int index;
+    } semantics[] = {
+        {"POSITION", D3DDECLUSAGE_POSITION, 0},       {"POSITION1", D3DDECLUSAGE_POSITION, 1},
+        {"NORMAL", D3DDECLUSAGE_NORMAL, 0},           {"NORMAL2", D3DDECLUSAGE_NORMAL, 2},
+        {"COLOR0", D3DDECLUSAGE_COLOR, 0},            {"COLOR1", D3DDECLUSAGE_COLOR, 1},
+        {"TEXCOORD", D3DDECLUSAGE_TEXCOORD, 0},       {"TEXCOORD7", D3DDECLUSAGE_TEXCOORD, 7},
+        {"BLENDWEIGHT", D3DDECLUSAGE_BLENDWEIGHT, 0}, {"BLENDINDICES", D3DDECLUSAGE_BLENDINDICES, 0},
+        {"TESSFACTOR", D3DDECLUSAGE_TESSFACTOR, 0},   {"FOGCOORD", D3DDECLUSAGE_FOG, 0},
+        {"PSIZE1", D3DDECLUSAGE_PSIZE, 1},            {"TANGENT1", D3DDECLUSAGE_TANGENT, 1},
+        {"BINORMAL2", D3DDECLUSAGE_BINORMAL, 2},
+    };
+    for (const auto& m : semantics) {
+        D3DDECLUSAGE usage = D3DDECLUSAGE(-1);
+        int index = -1;
+        TranslateSemantic(m.name, &usage, &index);
+        EXPECT_EQ(usage, m.usage) << m.name;
+        EXPECT_EQ(index, m.index) << m.name;
+    }
 }
 
 TEST_F(D3D9DeviceTest, CreationReportsItsFormatsAndRefusesTheReservedOne)
@@ -213,10 +289,38 @@ TEST_F(D3D9DeviceTest, CreationReportsItsFormatsAndRefusesTheReservedOne)
     EXPECT_EQ(code, 4);
 }
 
-TEST_F(D3D9DeviceTest, ClearLimitsEachChannel)
+TEST_F(D3D9DeviceTest, ClearLimitsEachChannelAndCoversTheWholeTarget)
 {
+    device->SetViewport(0, 0, 8, 8);
     device->Clear(ClearColor | ClearDepth, 1.2f, -0.5f, 0.5f, 1.0f, 1.0f, 0);
-    EXPECT_EQ(Pixel(10, 10), 0xFF007Fu);
+    EXPECT_EQ(Pixel(4, 4), 0xFF007Fu);
+    EXPECT_EQ(Pixel(60, 60), 0xFF007Fu);  // outside the viewport
+    int x, y, w, h;
+    device->GetViewport(&x, &y, &w, &h);
+    EXPECT_EQ(w, 8);  // and the viewport is as it was
+    EXPECT_EQ(h, 8);
+}
+
+TEST_F(D3D9DeviceTest, WindowedWithAntialiasingMakesADeviceThatDraws)
+{
+    D3D9Device* multisampled = nullptr;
+    ASSERT_EQ(Failure([&] {
+                  device->Release();
+                  device = nullptr;
+                  multisampled = new D3D9Device(window, DepthStencilFormatD24S8, 4, 0);
+              }),
+              "");
+    device = multisampled;
+    const D3DPRESENT_PARAMETERS& p = device->GetPresentParameters();
+    EXPECT_TRUE(p.Windowed);
+    EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
+    // Direct3D refuses FLIP with multisampling (Wine does not check).
+    EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_DISCARD);
+    device->Clear(ClearColor, 0, 1, 0, 1, 1, 0);
+    std::vector<unsigned char> rgba(64 * 64 * 4);
+    ASSERT_TRUE(device->ReadBackBuffer(64, 64, rgba.data(), false));
+    EXPECT_EQ(rgba[32 * 64 * 4 + 1], 255);
+    EXPECT_TRUE(device->Present());
 }
 
 TEST_F(D3D9DeviceTest, AProgramDrawsItsColourWhereTheQuadIs)
@@ -301,6 +405,17 @@ float4 psMain() : COLOR { return bones[3][0] + normals[3][0].xyzz + odd[0] + sin
 
 TEST_F(D3D9DeviceTest, CompileErrorsCarryTheCompilersTextWhateverItSays)
 {
+    // Warnings alone (an implicit truncation) do not fail the shader.
+    Shader* warned = nullptr;
+    EXPECT_EQ(Failure([&] {
+                  warned = device->CreateShader(ShaderTypePixel, false, "psMain", 0,
+                                                "float4 psMain(float4 c : COLOR0) : COLOR { float2 t = c; "
+                                                "return float4(t, 0, 1); }");
+              }),
+              "");
+    if (warned) {
+        warned->Release();
+    }
     int code = -1;
     const std::string message = Failure(
         [&] { device->CreateShader(ShaderTypePixel, false, "psMain", 0, "float4 psMain() : COLOR { return nope; }"); },
@@ -362,8 +477,47 @@ TEST_F(D3D9DeviceTest, BuffersWriteOnlyTheirRange)
         EXPECT_EQ(bytes[i], (i >= 16 && i < 32) ? 1 : 0) << i;
     }
     buffer->Unlock();
+
+    // Ranges past the end are refused and write nothing; size 0 means the
+    // whole buffer, which from an offset is past the end.
+    const struct {
+        int offset, size;
+    } outside[] = {{16, 0}, {48, 32}, {-4, 8}, {0, 65}};
+    for (const auto& r : outside) {
+        std::vector<unsigned char> twos(80, 2);
+        EXPECT_EQ(Failure([&] { buffer->SetData(twos.data(), r.offset, r.size); }), "Error locking vertex buffer")
+            << r.offset << " " << r.size;
+    }
+    bytes = static_cast<const unsigned char*>(buffer->Lock(LockModeReadOnly, 0, 64));
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(bytes[i], (i >= 16 && i < 32) ? 1 : 0) << i;
+    }
+    buffer->Unlock();
     buffer->Release();
+    IndexBuffer* indices = device->CreateIndexBuffer(BufferModeStatic, 8, IndexType16);
+    const unsigned short four[4] = {1, 2, 3, 4};
+    EXPECT_EQ(Failure([&] { indices->SetData(four, 2, 0); }), "Error locking index buffer");
+    EXPECT_EQ(Failure([&] { indices->SetData(four, 4, 4); }), "");
+    indices->Release();
     EXPECT_EQ(Failure([&] { device->CreateVertexBuffer(BufferMode(3), 16, 16); }), "Invalid buffer mode enum");
+}
+
+TEST_F(D3D9DeviceTest, DrawingWithoutALayoutOrAProgramWithoutAShaderIsRefused)
+{
+    Program* program = MakeProgram(colourSource);
+    device->SetProgram(program);
+    device->SetInputLayout(nullptr);
+    int code = -1;
+    EXPECT_EQ(Failure([&] { device->Draw(0, 3); }, &code), "Attempting to draw something with no InputLayout set");
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(Failure([&] { device->DrawIndexed(0, 3, 0, 3); }), "Attempting to draw something with no InputLayout set");
+    EXPECT_EQ(Failure([&] { device->CreateProgram(nullptr, pixel); }, &code),
+              "CreateProgram(): a program needs a vertex and a pixel shader");
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(Failure([&] { device->CreateProgram(vertex, nullptr); }),
+              "CreateProgram(): a program needs a vertex and a pixel shader");
+    device->SetProgram(nullptr);
+    ReleaseProgram(program);
 }
 
 TEST_F(D3D9DeviceTest, SurfacesOfTexturesAndTheirCopies)
@@ -544,4 +698,75 @@ TEST_F(D3D9DeviceTest, RenderTargetsAndStretchCopies)
     EXPECT_EQ(Pixel(13, 13), 0x000000u);
     EXPECT_EQ(Pixel(9, 10), 0x000000u);
     target->Release();
+}
+
+TEST_F(D3D9DeviceTest, UploadedLevelsAreKeptAndTheLevelsBelowAreMadeFromThem)
+{
+    // Level 0 red and level 1 green given explicitly; level 2 is made from
+    // level 1. Read straight from the device's texture, as B, G, R, A.
+    Texture2D* texture = device->CreateTexture2D(4, 4, PixelFormatR8G8B8A8, false);
+    std::vector<unsigned char> red(4 * 4 * 4), green(2 * 2 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i] = 255;
+        red[i + 3] = 255;
+    }
+    for (size_t i = 0; i < green.size(); i += 4) {
+        green[i + 1] = 255;
+        green[i + 3] = 255;
+    }
+    ASSERT_EQ(Failure([&] {
+                  texture->SetData(0, red.data(), false);
+                  texture->SetData(1, green.data(), false);
+              }),
+              "");
+    IDirect3DTexture9* d3d = static_cast<IDirect3DTexture9*>(static_cast<D3D9Texture2D*>(texture)->GetD3DTexture());
+    ASSERT_EQ(d3d->GetLevelCount(), 3u);
+    const unsigned expected[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF00FF00u};
+    for (UINT level = 0; level < 3; ++level) {
+        D3DLOCKED_RECT locked;
+        ASSERT_TRUE(SUCCEEDED(d3d->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)));
+        EXPECT_EQ(*static_cast<const unsigned*>(locked.pBits), expected[level]) << "level " << level;
+        d3d->UnlockRect(level);
+    }
+    Surface* second = nullptr;
+    ASSERT_EQ(Failure([&] { second = texture->GetSurface(1); }), "");
+    EXPECT_EQ(second->GetWidth(), 2);
+    EXPECT_EQ(second->GetHeight(), 2);
+    texture->Release();
+}
+
+TEST_F(D3D9DeviceTest, EachElementOfASamplerArrayReadsItsTexture)
+{
+    const char* pixelWithArray = R"(
+sampler2D layers[3];
+float4 psMain(float2 uv : TEXCOORD0) : COLOR
+{
+    return float4(tex2D(layers[0], uv).r, tex2D(layers[1], uv).g, tex2D(layers[2], uv).b, 1);
+}
+)";
+    Program* program = nullptr;
+    ASSERT_EQ(Failure([&] { program = MakeProgram(pixelWithArray); }), "");
+    VertexBuffer* quad = Quad();
+    Texture* textures[3];
+    for (int t = 0; t < 3; ++t) {
+        unsigned char texels[16] = {};
+        for (int i = 0; i < 16; i += 4) {
+            texels[i + t] = 255;
+            texels[i + 3] = 255;
+        }
+        Texture2D* texture = device->CreateTexture2D(2, 2, PixelFormatR8G8B8A8, false);
+        texture->SetData(0, texels, true);
+        textures[t] = texture;
+    }
+    device->Clear(ClearColor, 0, 0, 0, 1, 1, 0);
+    device->SetProgram(program);
+    program->GetParameter("layers")->SetSampler(3, textures);
+    device->Draw(0, 4);
+    EXPECT_EQ(Pixel(32, 32), 0xFFFFFFu);
+    for (Texture* t : textures) {
+        t->Release();
+    }
+    quad->Release();
+    layout->Release();
+    ReleaseProgram(program);
 }
