@@ -1,8 +1,10 @@
 // hsgconv and hsginfo as a user runs them: scenes written here in glTF,
 // COLLADA and OBJ are converted, loaded back through the proxy and posed.
 
+#include "halvex/assets/Bitmap2D.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/assets/Scene.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/RecordingDevice.h"
 #include "torvu/DirectoryFileSystem.h"
 
@@ -131,6 +133,8 @@ protected:
         std::ofstream(folder + "/" + name, std::ios::binary) << text;
     }
 
+    bool Exists(const std::string& name) { return std::ifstream(folder + "/" + name).good(); }
+
     // Runs a tool; its exit code, with what it printed in `output`.
     int Run(const std::string& command)
     {
@@ -227,10 +231,158 @@ TEST_F(SceneToolsTest, ColladaAndObjWithScaleAndVersion)
     Write("quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
                       "usemtl Painted\nf 1/1 2/2 3/3 4/4\n");
     Write("quad.mtl", "newmtl Painted\nKd 0.5 0.25 1\nmap_Kd textures/paint.png\n");
-    Write("paint.png", "");  // the texture itself is the show's concern; only its name is carried
+    Write("paint.png", "");  // no image: named in a warning, and refused when loaded
     ASSERT_EQ(Convert("quad.obj", "--program Shaders/Lit.cg"), 0) << output;
+    EXPECT_NE(output.find("texture textures/paint.png is neither PNG, JPEG nor TGA"), std::string::npos) << output;
     ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out.hsg'"), 1);  // paint.png is no image
     EXPECT_NE(output.find("PNGLoader: Not a PNG file"), std::string::npos) << output;
+}
+
+// A camera and a spot light, each on a node of its own, in glTF and COLLADA.
+const char* const gltfCameraAndLight = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],
+"extensionsUsed":["KHR_lights_punctual"],
+"extensions":{"KHR_lights_punctual":{"lights":[{"type":"spot","color":[1,0.5,0.25],"intensity":1,
+ "spot":{"innerConeAngle":0.2,"outerConeAngle":0.5}}]}},
+"nodes":[{"name":"Cam","camera":0,"translation":[0,0,10]},
+ {"name":"Lamp","translation":[2,3,4],"extensions":{"KHR_lights_punctual":{"light":0}}}],
+"cameras":[{"type":"perspective","perspective":{"yfov":0.7,"aspectRatio":1.5,"znear":0.1,"zfar":100}}]})";
+
+const char* const colladaCameraAndLight = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_cameras><camera id="lens" name="Lens"><optics><technique_common><perspective>
+    <yfov>40.107</yfov><aspect_ratio>1.5</aspect_ratio><znear>0.1</znear><zfar>100</zfar>
+  </perspective></technique_common></optics></camera></library_cameras>
+  <library_lights><light id="spot" name="Spot"><technique_common><spot>
+    <color>1 0.5 0.25</color><constant_attenuation>1</constant_attenuation>
+    <linear_attenuation>0.1</linear_attenuation><quadratic_attenuation>0.01</quadratic_attenuation>
+    <falloff_angle>57.2958</falloff_angle><falloff_exponent>0</falloff_exponent>
+  </spot></technique_common></light></library_lights>
+  <library_visual_scenes><visual_scene id="s">
+    <node id="Cam" name="Cam"><translate>0 0 10</translate><instance_camera url="#lens"/></node>
+    <node id="Lamp" name="Lamp"><translate>2 3 4</translate><instance_light url="#spot"/></node>
+  </visual_scene></library_visual_scenes>
+  <scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+)";
+
+float Value(SceneGraph::Animation* animation, int component = 0)
+{
+    float out[4] = {};
+    animation->Evaluate(0, out);
+    return out[component];
+}
+
+TEST_F(SceneToolsTest, CamerasAndLightsKeepTheirValuesAndHangFromTheirNodes)
+{
+    const struct {
+        const char *file, *text;
+        float attenuation[3];
+    } sources[] = {{"lens.gltf", gltfCameraAndLight, {0, 0, 1}},  // glTF lights fall off with the square
+                   {"lens.dae", colladaCameraAndLight, {1, 0.1f, 0.01f}}};
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.file);
+        Write(source.file, source.text);
+        ASSERT_EQ(Convert(source.file), 0) << output;
+        Scene* scene = Load();
+        ASSERT_EQ(scene->cameras.Count(), 1);
+        SceneGraph::Camera* camera = scene->cameras.GetValue(0);
+        ASSERT_NE(camera->node, nullptr);
+        EXPECT_EQ(camera->node, scene->GetNode("Cam"));
+        EXPECT_NEAR(Value(camera->GetAnimation("yfov")), 40.107f, 0.01f);  // 0.7 radians
+        EXPECT_NEAR(Value(camera->GetAnimation("aspect_ratio")), 1.5f, 1e-5f);
+        EXPECT_NEAR(Value(camera->GetAnimation("znear")), 0.1f, 1e-5f);
+        EXPECT_NEAR(Value(camera->GetAnimation("zfar")), 100, 1e-3f);
+
+        ASSERT_EQ(scene->lights.Count(), 1);
+        SceneGraph::Light* light = scene->lights.GetValue(0);
+        EXPECT_EQ(light->type, 2);
+        EXPECT_NEAR(Value(light->GetAnimation("color"), 1), 0.5f, 1e-5f);
+        EXPECT_NEAR(Value(light->GetAnimation("color"), 2), 0.25f, 1e-5f);
+        EXPECT_NEAR(Value(light->GetAnimation("constant_attenuation")), source.attenuation[0], 1e-5f);
+        EXPECT_NEAR(Value(light->GetAnimation("linear_attenuation")), source.attenuation[1], 1e-5f);
+        EXPECT_NEAR(Value(light->GetAnimation("quadratic_attenuation")), source.attenuation[2], 1e-5f);
+        EXPECT_NEAR(Value(light->GetAnimation("falloff_angle")), 57.2958f, 0.01f);  // the whole cone
+        SceneGraph::Node* lamp = scene->GetNode("Lamp");
+        ASSERT_NE(lamp, nullptr);
+        ASSERT_EQ(lamp->lights.Count(), 1);
+        EXPECT_EQ(lamp->lights[0], light);
+        Pose(&scene->root, Matrix4(), 0);
+        EXPECT_NEAR(camera->node->world.m[14], 10, 1e-4);
+        EXPECT_NEAR(lamp->world.m[12], 2, 1e-4);
+        EXPECT_NEAR(lamp->world.m[13], 3, 1e-4);
+    }
+}
+
+TEST_F(SceneToolsTest, AnImportersPlaceholderSkeletonIsNotGeometry)
+{
+    Write("walk.bvh", "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
+                      "  End Site\n  {\n    OFFSET 0 5 0\n  }\n}\nMOTION\nFrames: 2\nFrame Time: 0.5\n"
+                      "0 0 0\n0 0 45\n");
+    ASSERT_EQ(Convert("walk.bvh"), 0) << output;
+    EXPECT_NE(output.find("the importer drew the skeleton as a mesh of its own; not carried"), std::string::npos)
+        << output;
+    Scene* scene = Load();
+    EXPECT_EQ(scene->meshes.Count(), 0);
+    EXPECT_EQ(scene->skins.Count(), 0);
+    EXPECT_EQ(scene->materials.Count(), 0);
+    EXPECT_NE(scene->GetNode("Hips"), nullptr);  // the animated skeleton itself stays
+}
+
+TEST_F(SceneToolsTest, TexturesComeAlongBesideTheOutput)
+{
+    const std::string red = Testing::Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {std::string("\xFF\x00\x00", 3)});
+    std::system(("mkdir -p '" + folder + "/in/maps' '" + folder + "/out'").c_str());
+    Write("in/maps/paint.png", red);
+    // A 2 x 1 TGA, uncompressed, 24 bits, bottom row first: blue, green.
+    Write("in/rock.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\x18\0"
+                                     "\xFF\0\0\0\xFF\0",
+                                     24));
+    Write("in/quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                         "usemtl Painted\nf 1/1 2/2 3/3\nusemtl Rock\nf 1/1 3/3 2/2\nusemtl Lost\nf 2/2 1/1 3/3\n");
+    Write("in/quad.mtl", "newmtl Painted\nmap_Kd maps/paint.png\nnewmtl Rock\nmap_Kd C:\\art\\rock.tga\n"
+                         "newmtl Lost\nmap_Kd gone.png\n");
+    const std::string convert = std::string(PARVO_HSGCONV) + " '" + folder + "/in/quad.obj' '" + folder +
+                                "/out/quad.hsg' --program Shaders/Lit.cg";
+    ASSERT_EQ(Run(convert), 0) << output;
+    EXPECT_NE(output.find("texture gone.png not found"), std::string::npos) << output;
+    EXPECT_TRUE(Exists("out/paint.png"));
+    EXPECT_TRUE(Exists("out/rock.png"));  // converted: the engine reads no TGA
+    ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out/quad.hsg'"), 1);  // gone.png is gone
+    EXPECT_NE(output.find("asset could not be loaded: gone.png"), std::string::npos) << output;
+
+    // Without the lost material every texture loads, from beside the scene,
+    // also when a data folder is given for the rest.
+    Write("in/quad.mtl", "newmtl Painted\nmap_Kd maps/paint.png\nnewmtl Rock\nmap_Kd rock.tga\nnewmtl Lost\n");
+    ASSERT_EQ(Run(convert), 0) << output;
+    ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out/quad.hsg' --data '" + folder + "/in'"), 0)
+        << output;
+    files = new Torvu::DirectoryFileSystem((folder + "/out").c_str());
+    device = new Testing::RecordingDevice;
+    proxy.reset(new Proxy(files, device, nullptr, nullptr));
+    files->Release();
+    device->Release();
+    Bitmap2D* rock = proxy->LoadBitmap2D("rock.png", nullptr);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_EQ(rock->GetWidth(), 2);
+    const unsigned char* texels = static_cast<const unsigned char*>(rock->GetData());
+    EXPECT_EQ(texels[2], 255);  // blue, then green
+    EXPECT_EQ(texels[5], 255);
+
+    // A glTF image in the file itself is written out under a name of its own.
+    Write("in/tex.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+"nodes":[{"mesh":0}],"meshes":[{"primitives":[{"attributes":{"POSITION":0},"material":0}]}],
+"materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],
+"textures":[{"source":0}],"images":[{"uri":"data:image/png;base64,)" +
+                             Base64(std::vector<unsigned char>(red.begin(), red.end())) + R"("}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}],
+"bufferViews":[{"buffer":0,"byteLength":36}],
+"buffers":[{"byteLength":36,"uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}]})");
+    ASSERT_EQ(Run(std::string(PARVO_HSGCONV) + " '" + folder + "/in/tex.gltf' '" + folder + "/out/tex.hsg'"), 0)
+        << output;
+    EXPECT_EQ(output.find("not carried"), std::string::npos) << output;
+    EXPECT_TRUE(Exists("out/tex-texture0.png"));
+    ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out/tex.hsg'"), 0) << output;
 }
 
 TEST_F(SceneToolsTest, FailuresExitWithOne)

@@ -8,9 +8,12 @@
 // where the source has them and up to four bone weights; meshes of more than
 // 65535 vertices are split so every index fits 16 bits. Animated nodes get
 // translate / rotate (axis-angle) / scale channels sampled at the source keys
-// and at --rate samples a second. Anything the format cannot carry is named
-// in a warning on standard error.
+// and at --rate samples a second. Cameras and lights stay at their nodes.
+// The textures the materials name are written beside the output (see
+// Textures.h). Anything the format cannot carry is named in a warning on
+// standard error.
 
+#include "Textures.h"
 #include "halvex/scenegraph/Skin.h"
 #include "tools/hgm/HgmWriter.h"
 #include "tools/hsg/HsgWriter.h"
@@ -20,6 +23,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +31,23 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace Tools;
 
 namespace {
+
+// Formats whose importers need a word of their own.
+enum class Format { Gltf, Collada, Other };
+
+Format FormatOf(const std::string& path)
+{
+    std::string extension = path.substr(path.rfind('.') == std::string::npos ? path.size() : path.rfind('.') + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension == "gltf" || extension == "glb" ? Format::Gltf : extension == "dae" ? Format::Collada : Format::Other;
+}
 
 struct Options {
     std::string input, output, program;
@@ -85,6 +100,38 @@ struct MeshPieces {
     std::vector<std::string> ids;  // one per piece of at most 65535 vertices
     bool skinned = false;
 };
+
+// The importer draws a skeleton it found without geometry as a mesh of its
+// own, unnamed, with a material of that name: nothing the author made.
+const char* const placeholderMaterial = "SkeletonMaterial";
+
+bool IsPlaceholder(const aiScene* scene, const aiMesh* mesh)
+{
+    return mesh->mName.length == 0 && mesh->mMaterialIndex < scene->mNumMaterials &&
+           std::strcmp(scene->mMaterials[mesh->mMaterialIndex]->GetName().C_Str(), placeholderMaterial) == 0;
+}
+
+// A camera's or light's own frame within its node, when it is not the one the
+// engine assumes (at the node's origin, looking down -z, y up).
+bool OwnFrame(const aiVector3D& position, aiVector3D direction, aiVector3D up, aiMatrix4x4* frame)
+{
+    direction.Normalize();
+    up = up.SquareLength() > 0 ? up.Normalize() : aiVector3D(0, 1, 0);
+    const bool assumed = position.SquareLength() < 1e-12f && (direction - aiVector3D(0, 0, -1)).SquareLength() < 1e-8f &&
+                         (up - aiVector3D(0, 1, 0)).SquareLength() < 1e-8f;
+    if (assumed || direction.SquareLength() < 0.5f) {
+        return false;
+    }
+    const aiVector3D z = -direction;
+    aiVector3D x = up ^ z;
+    if (x.SquareLength() < 1e-8f) {
+        x = (std::fabs(z.y) < 0.9f ? aiVector3D(0, 1, 0) : aiVector3D(1, 0, 0)) ^ z;
+    }
+    x.Normalize();
+    const aiVector3D y = z ^ x;
+    *frame = aiMatrix4x4(x.x, y.x, z.x, position.x, x.y, y.y, z.y, position.y, x.z, y.z, z.z, position.z, 0, 0, 0, 1);
+    return true;
+}
 
 // One piece of a mesh: the triangles [first, last) with their own vertex numbering.
 HsgMesh WritePiece(const aiMesh* mesh, const std::vector<unsigned>& triangles, const std::string& id,
@@ -184,12 +231,13 @@ HsgMesh WritePiece(const aiMesh* mesh, const std::vector<unsigned>& triangles, c
 struct Converter {
     const aiScene* source;
     Options options;
+    TextureCarrier& textures;
     HsgScene scene;
     Names names;
     std::map<const aiNode*, std::string> nodeIds;
     std::vector<MeshPieces> meshes;
     std::vector<std::string> materialIds;
-    std::map<std::string, std::string> cameraAt, lightAt;  // node name -> camera / light id
+    std::map<std::string, size_t> cameraAt, lightAt;  // node name -> index in the scene's cameras / lights
 
     void Materials()
     {
@@ -207,6 +255,10 @@ struct Converter {
             HsgMaterial out;
             aiString name;
             m->Get(AI_MATKEY_NAME, name);
+            if (std::strcmp(name.C_Str(), placeholderMaterial) == 0) {
+                materialIds.push_back("");
+                continue;
+            }
             out.id = materialNames.Unique(name.C_Str(), "material" + std::to_string(i));
             out.name = name.C_Str();
             out.program = options.program;
@@ -237,12 +289,7 @@ struct Converter {
                         Warn("material " + out.id + ": more than one " + kind.parameter + " texture, kept the first");
                         continue;
                     }
-                    if (path.C_Str()[0] == '*') {
-                        Warn("material " + out.id + ": embedded texture " + path.C_Str() +
-                             " is not carried; save it as a file");
-                        continue;
-                    }
-                    out.textures.push_back({kind.parameter, BaseName(path.C_Str())});
+                    out.textures.push_back({kind.parameter, textures.Carry(path.C_Str(), "material " + out.id)});
                     given.insert(kind.parameter);
                 }
             }
@@ -267,6 +314,11 @@ struct Converter {
         for (unsigned i = 0; i < source->mNumMeshes; ++i) {
             const aiMesh* mesh = source->mMeshes[i];
             MeshPieces pieces;
+            if (IsPlaceholder(source, mesh)) {
+                Warn("the importer drew the skeleton as a mesh of its own; not carried");
+                meshes.push_back(pieces);
+                continue;
+            }
             const std::string id = meshNames.Unique(mesh->mName.C_Str(), "mesh" + std::to_string(i));
             if (mesh->mNumAnimMeshes > 0) {
                 Warn("mesh " + id + ": morph targets are not carried");
@@ -339,8 +391,12 @@ struct Converter {
             out.id = std::string(c->mName.C_Str()) + "-camera";
             out.name = c->mName.C_Str();
             const float aspect = c->mAspect > 0 ? c->mAspect : 4.0f / 3.0f;
-            // The importer keeps half the horizontal angle.
-            const float yfov = 2 * std::atan(std::tan(c->mHorizontalFOV) / aspect) * 180 / float(AI_MATH_PI);
+            // The importers give the whole horizontal angle, whatever the
+            // header says of half; the vertical one follows from the aspect.
+            // The glTF importer makes it the vertical angle times the aspect.
+            const float yfov = FormatOf(options.input) == Format::Gltf
+                                   ? c->mHorizontalFOV / aspect * 180 / float(AI_MATH_PI)
+                                   : 2 * std::atan(std::tan(c->mHorizontalFOV / 2) / aspect) * 180 / float(AI_MATH_PI);
             out.parameters = {{"yfov", HsgConstant({yfov})},
                               {"aspect_ratio", HsgConstant({aspect})},
                               {"znear", HsgConstant({c->mClipPlaneNear * options.scale})},
@@ -348,7 +404,7 @@ struct Converter {
             if (c->mOrthographicWidth > 0) {
                 Warn("camera " + out.name + ": orthographic cameras become perspective ones");
             }
-            cameraAt[c->mName.C_Str()] = out.id;
+            cameraAt[c->mName.C_Str()] = scene.cameras.size();
             scene.cameras.push_back(out);
         }
         for (unsigned i = 0; i < source->mNumLights; ++i) {
@@ -372,10 +428,16 @@ struct Converter {
                               {"quadratic_attenuation",
                                HsgConstant({l->mAttenuationQuadratic / (options.scale * options.scale)})}};
             if (l->mType == aiLightSource_SPOT) {
-                out.parameters.push_back({"falloff_angle", HsgConstant({l->mAngleOuterCone * 180 / float(AI_MATH_PI)})});
+                // The whole angle of the cone: COLLADA's own value comes back
+                // as the inner cone; glTF's outer cone is measured from the axis.
+                const Format format = FormatOf(options.input);
+                const float cone = format == Format::Collada ? l->mAngleInnerCone
+                                   : format == Format::Gltf  ? 2 * l->mAngleOuterCone
+                                                             : l->mAngleOuterCone;
+                out.parameters.push_back({"falloff_angle", HsgConstant({cone * 180 / float(AI_MATH_PI)})});
                 out.parameters.push_back({"falloff_exponent", HsgConstant({0})});
             }
-            lightAt[l->mName.C_Str()] = out.id;
+            lightAt[l->mName.C_Str()] = scene.lights.size();
             scene.lights.push_back(out);
         }
     }
@@ -480,16 +542,56 @@ struct Converter {
                 out.batches.push_back({meshes[m].skinned ? id + "-skin" : id, material});
             }
         }
-        if (cameraAt.count(node->mName.C_Str())) {
-            out.cameras.push_back(cameraAt[node->mName.C_Str()]);
+        // A camera or light with a frame of its own in the node hangs from a
+        // child node that carries that frame.
+        auto attach = [&](const std::string& kind, bool own, const aiMatrix4x4& frame) {
+            if (!own) {
+                return &out;
+            }
+            HsgNode child;
+            child.id = names.Unique(out.id + "-" + kind, "node");
+            child.name = child.id;
+            if (options.version == 102) {
+                child.sid = child.id;
+            }
+            child.transformations = {{"matrix", HsgConstant(Columns(frame, options.scale))}};
+            out.children.push_back(child);
+            return &out.children.back();
+        };
+        auto camera = cameraAt.find(node->mName.C_Str());
+        if (camera != cameraAt.end()) {
+            const aiCamera* c = source->mCameras[camera->second];
+            aiMatrix4x4 frame;
+            // The glTF importer gives the node's own translation as the
+            // camera's position; glTF cameras sit at their node.
+            const bool own = FormatOf(options.input) != Format::Gltf && OwnFrame(c->mPosition, c->mLookAt, c->mUp, &frame);
+            HsgCamera& entry = scene.cameras[camera->second];
+            HsgNode* at = attach("camera", own, frame);
+            at->cameras.push_back(entry.id);
+            entry.nodeId = at->id;
         }
-        if (lightAt.count(node->mName.C_Str())) {
-            out.lights.push_back(lightAt[node->mName.C_Str()]);
+        auto light = lightAt.find(node->mName.C_Str());
+        if (light != lightAt.end()) {
+            const aiLight* l = FindLight(scene.lights[light->second].name);
+            aiMatrix4x4 frame;
+            const bool own = l && OwnFrame(l->mPosition, l->mDirection, l->mUp, &frame);
+            HsgNode* at = attach("light", own, frame);
+            at->lights.push_back(scene.lights[light->second].id);
         }
         for (unsigned i = 0; i < node->mNumChildren; ++i) {
             out.children.push_back(Node(node->mChildren[i], animated, ticksPerSecond, duration));
         }
         return out;
+    }
+
+    const aiLight* FindLight(const std::string& name) const
+    {
+        for (unsigned i = 0; i < source->mNumLights; ++i) {
+            if (name == source->mLights[i]->mName.C_Str()) {
+                return source->mLights[i];
+            }
+        }
+        return nullptr;
     }
 
     void NameNodes(const aiNode* node)
@@ -593,14 +695,21 @@ int main(int argc, char** argv)
     if (source->mFlags & AI_SCENE_FLAGS_INCOMPLETE) {
         Warn("the importer marked the scene incomplete");
     }
-    if (source->mNumTextures > 0) {
-        Warn(std::to_string(source->mNumTextures) + " embedded textures are not carried");
-    }
-    Converter converter{source, o};
+    auto folderOf = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    };
+    std::string stem = BaseName(o.output);
+    stem = stem.substr(0, stem.rfind('.'));
+    TextureCarrier textures(source, folderOf(o.input), folderOf(o.output), stem, Warn);
+    Converter converter{source, o, textures, {}, {}, {}, {}, {}, {}, {}};
     try {
         converter.Convert();
     } catch (const std::string& error) {
         std::fprintf(stderr, "hsgconv: %s\n", error.c_str());
+        return 1;
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "hsgconv: %s\n", error.what());
         return 1;
     }
     const std::vector<unsigned char> bytes = WriteHsg(converter.scene);

@@ -180,16 +180,14 @@ int main(int argc, char** argv)
     if (file.empty()) {
         return Usage();
     }
-    // Descriptors inside the scene are found from the data folder, by default the scene's own.
-    std::string name = file;
-    if (data.empty()) {
-        const size_t slash = file.rfind('/');
-        data = slash == std::string::npos ? "." : file.substr(0, slash);
-        name = slash == std::string::npos ? file : file.substr(slash + 1);
-    } else if (file.rfind(data + "/", 0) == 0) {
-        name = file.substr(data.size() + 1);
+    // Descriptors inside the scene are found beside it, then in the data folder.
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    Torvu::DirectoryFileSystem* files = new Torvu::DirectoryFileSystem(folder.c_str());
+    if (!data.empty()) {
+        files->AddRoot(data.c_str());
     }
-    Torvu::DirectoryFileSystem* files = new Torvu::DirectoryFileSystem(data.c_str());
     Testing::RecordingDevice* device = new Testing::RecordingDevice;
     int status = 0;
     {

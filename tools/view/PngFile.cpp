@@ -7,7 +7,10 @@
 
 namespace Tools {
 
-void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, int height, bool bottomFirst)
+namespace {
+
+void WritePng(const std::string& path, const unsigned char* rgba, int width, int height, bool bottomFirst,
+              bool keepAlpha, int compression)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -21,12 +24,13 @@ void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, 
         throw std::runtime_error("cannot encode " + path);
     }
     png_init_io(png, file);
-    // Frames are written by the thousand: speed matters more than the last few percent of size.
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, compression);
+    png_set_IHDR(png, info, width, height, 8, keepAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    if (!keepAlpha) {
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    }
     for (int y = 0; y < height; ++y) {
         const int row = bottomFirst ? height - 1 - y : y;
         png_write_row(png, const_cast<unsigned char*>(rgba + size_t(row) * width * 4));
@@ -36,6 +40,19 @@ void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, 
     if (std::fclose(file) != 0) {
         throw std::runtime_error("cannot write " + path);
     }
+}
+
+} // namespace
+
+void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, int height, bool bottomFirst)
+{
+    // Frames are written by the thousand: speed matters more than the last few percent of size.
+    WritePng(path, rgba, width, height, bottomFirst, false, 1);
+}
+
+void WriteRgbaPng(const std::string& path, const unsigned char* rgba, int width, int height)
+{
+    WritePng(path, rgba, width, height, false, true, 9);
 }
 
 } // namespace Tools

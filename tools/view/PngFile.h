@@ -10,4 +10,8 @@ namespace Tools {
 // With bottomFirst the rows come bottom row first (as OpenGL reads them).
 void WriteRgbPng(const std::string& path, const unsigned char* rgba, int width, int height, bool bottomFirst = false);
 
+// Writes width x height RGBA pixels (top row first) as an RGBA PNG file, as
+// small as it compresses: a texture, written once. Throws as above.
+void WriteRgbaPng(const std::string& path, const unsigned char* rgba, int width, int height);
+
 } // namespace Tools
