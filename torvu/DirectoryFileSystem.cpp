@@ -6,7 +6,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,22 +96,30 @@ Halvex::Utils::InputStream* DirectoryFileSystem::Open(String name)
 {
     const String path = Resolve(name);
     if (path.Length() == 0) {
-        return new MemoryFile(0, nullptr);
+        String folders;
+        for (int r = 0; r < roots.Count(); ++r) {
+            folders += (r ? ", " : "") + roots[r];
+        }
+        return MemoryFile::Failed(String("no file ") + name + " in " + (roots.Count() ? folders : String("no folder")));
     }
     std::FILE* file = std::fopen(path.CStr(), "rb");
     if (!file) {
-        return new MemoryFile(0, nullptr);
+        return MemoryFile::Failed(String("cannot open ") + path + ": " + std::strerror(errno));
     }
     std::fseek(file, 0, SEEK_END);
     const long size = std::ftell(file);
     std::fseek(file, 0, SEEK_SET);
     if (size <= 0 || size > 0x7FFFFFFF) {
         std::fclose(file);
-        return new MemoryFile(0, nullptr);
+        return MemoryFile::Failed(path + (size == 0 ? String(" is empty") : String(" is too large or unreadable")));
     }
     char* data = new char[size];
     const size_t read = std::fread(data, 1, size, file);
     std::fclose(file);
+    if (read != size_t(size)) {
+        delete[] data;
+        return MemoryFile::Failed(String("cannot read ") + path);
+    }
     return new MemoryFile(int(read), data);
 }
 

@@ -8,6 +8,13 @@ namespace Torvu {
 
 MemoryFile::MemoryFile(int size, char* data) : size(size), position(0), data(data) {}
 
+MemoryFile* MemoryFile::Failed(const Halvex::Utils::String& why)
+{
+    MemoryFile* file = new MemoryFile(0, nullptr);
+    file->failure = why;
+    return file;
+}
+
 MemoryFile::~MemoryFile()
 {
     delete[] data;

@@ -118,6 +118,8 @@ class BlockWalker {
 public:
     explicit BlockWalker(const String& archivePath) : holder(archivePath.CStr()), file(holder.Get()) {}
 
+    bool IsOpen() const { return file != nullptr; }
+
     // Checks the marker and the main header. False for anything that is not an archive.
     bool Begin()
     {
@@ -237,12 +239,15 @@ private:
     bool solid = false;
 };
 
-// Extracts the wanted entry into a new[] buffer. Returns false on any failure.
+// Extracts the wanted entry into a new[] buffer. Returns false on any
+// failure, with why in `why`.
 bool Extract(const String& archivePath, const String& wantedName, const String& password,
-             unsigned char** result, uint32_t* resultSize)
+             unsigned char** result, uint32_t* resultSize, String* why)
 {
     BlockWalker walker(archivePath);
     if (!walker.Begin()) {
+        *why = walker.IsOpen() ? archivePath + " is not a RAR archive, or is damaged"
+                               : String("cannot open the archive ") + archivePath;
         return false;
     }
     const String wanted = NormaliseName(wantedName);
@@ -256,17 +261,20 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
             continue;
         }
         if (entry.unpackVersion < 13 || entry.unpackVersion > 20) {
+            *why = String("entry ") + entry.name + " is packed by a RAR version other than 1.3 to 2.0";
             return false;
         }
         // A stream's size is a signed 32-bit count, and a stored entry holds
         // at least its bytes: check both before anything is allocated.
         if (entry.unpackedSize > 0x7FFFFFFF ||
             (entry.method == storeMethod && entry.packedSize < entry.unpackedSize)) {
+            *why = String("entry ") + entry.name + " is damaged (impossible sizes)";
             return false;
         }
         BufferHolder packed;
         packed.bytes = walker.ReadData(entry);
         if (!packed.bytes) {
+            *why = String("entry ") + entry.name + " is cut short, or too large to hold";
             return false;
         }
         const bool decrypt = hasPassword && (entry.flags & flagEncrypted) && entry.unpackVersion >= 20;
@@ -277,6 +285,7 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
             // An earlier entry of a solid archive: decoded only for the decoder's state.
             if (!decoder.Decode(packed.bytes, entry.packedSize, entry.unpackVersion, entry.method,
                                 continueSolid, key, nullptr, entry.unpackedSize)) {
+                *why = String("entry ") + entry.name + ", before " + wantedName + " in the solid archive, is damaged";
                 return false;
             }
             continue;
@@ -285,6 +294,7 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
             // A stored entry is its own result: decrypted where it was read,
             // checked step by step while the bytes are still in the cache.
             if (decrypt && !decoder.BeginStored(key)) {
+                *why = String("entry ") + entry.name + " cannot be decrypted";
                 return false;
             }
             const size_t step = 1 << 16;  // a whole number of cipher blocks
@@ -299,6 +309,7 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
                 crc = crc32(crc, packed.bytes + done, uInt(length));
             }
             if ((uint32_t)crc != entry.crc) {
+                *why = String("entry ") + entry.name + " is damaged, or the password is wrong";
                 return false;
             }
             *resultSize = entry.unpackedSize;
@@ -307,20 +318,26 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
         }
         BufferHolder output;
         output.bytes = new (std::nothrow) unsigned char[entry.unpackedSize ? entry.unpackedSize : 1];
-        if (!output.bytes ||
-            !decoder.Decode(packed.bytes, entry.packedSize, entry.unpackVersion, entry.method,
-                            continueSolid, key, output.bytes, entry.unpackedSize)) {
+        if (!output.bytes) {
+            *why = String("not enough memory for entry ") + entry.name;
+            return false;
+        }
+        if (!decoder.Decode(packed.bytes, entry.packedSize, entry.unpackVersion, entry.method, continueSolid, key,
+                            output.bytes, entry.unpackedSize)) {
+            *why = String("entry ") + entry.name + " is damaged, or the password is wrong";
             return false;
         }
         // A wrong password shows here, as damaged data does.
         uLong crc = crc32(crc32(0L, Z_NULL, 0), output.bytes, entry.unpackedSize);
         if ((uint32_t)crc != entry.crc) {
+            *why = String("entry ") + entry.name + " is damaged, or the password is wrong";
             return false;
         }
         *resultSize = entry.unpackedSize;
         *result = output.Release();
         return true;
     }
+    *why = String("no entry ") + wantedName + " in the archive " + archivePath;
     return false;
 }
 
@@ -347,8 +364,9 @@ InputStream* RarArchive::Open(String name)
 {
     unsigned char* buffer = nullptr;
     uint32_t size = 0;
-    if (!Extract(archivePath, name, password, &buffer, &size)) {
-        return new MemoryFile(0, nullptr);
+    String why;
+    if (!Extract(archivePath, name, password, &buffer, &size, &why)) {
+        return MemoryFile::Failed(why);
     }
     return new MemoryFile((int)size, reinterpret_cast<char*>(buffer));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Object.h"
+#include "String.h"
 
 namespace Halvex {
 namespace Utils {
@@ -15,6 +16,9 @@ public:
     virtual void Seek(int origin, int offset) = 0;
     virtual int Tell() = 0;
     virtual int GetSize() = 0;
+    // Why the file system handed out an empty stream in place of the file
+    // (missing, unreadable, damaged); empty when it gave the file as it is.
+    virtual String GetFailure() const { return String(); }
 };
 
 } // namespace Utils

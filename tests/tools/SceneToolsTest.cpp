@@ -350,6 +350,7 @@ TEST_F(SceneToolsTest, TexturesComeAlongBesideTheOutput)
     EXPECT_TRUE(Exists("out/rock.png"));  // converted: the engine reads no TGA
     ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out/quad.hsg'"), 1);  // gone.png is gone
     EXPECT_NE(output.find("asset could not be loaded: gone.png"), std::string::npos) << output;
+    EXPECT_NE(output.find("PNGLoader: Not a PNG file; no file gone.png in "), std::string::npos) << output;
 
     // Without the lost material every texture loads, from beside the scene,
     // also when a data folder is given for the rest.

@@ -69,3 +69,27 @@ TEST(DirectoryFileSystem, NamesCaseFoldersAndEscapes)
     EXPECT_EQ(std::string(files.Resolve("SHADERS/blit.cg").CStr()), first + "/Shaders/Blit.cg");
 #endif
 }
+
+// An empty stream in place of a file says why; the file's own bytes say nothing more.
+TEST(DirectoryFileSystem, EmptyStreamsSayWhy)
+{
+    TestFiles::TempDir dir;
+    TestFiles::Write(dir.File("empty.png"), TestFiles::Bytes());
+    TestFiles::Write(dir.File("demo.xml"), TestFiles::FromText("<demo/>"));
+    Torvu::DirectoryFileSystem files(dir.path.c_str());
+    const struct {
+        const char *name, *why;
+    } cases[] = {
+        {"gone.png", "no file gone.png in "},
+        {"../demo.xml", "no file ../demo.xml in "},
+        {"empty.png", "empty.png is empty"},
+        {"demo.xml", ""},
+    };
+    for (const auto& c : cases) {
+        Halvex::Utils::InputStream* stream = files.Open(c.name);
+        const std::string why = stream->GetFailure().CStr();
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(why.empty(), std::string(c.why).empty()) << c.name << ": " << why;
+        stream->Release();
+    }
+}

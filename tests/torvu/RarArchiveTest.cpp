@@ -165,6 +165,47 @@ TEST_F(RarArchiveTest, MarkersAndPasswords)
     EXPECT_EQ(OpenFile(dir.path, "demo.xml", ""), "<empty>");  // a folder, not a file
 }
 
+// An empty stream in place of an entry says why, so that the loader that
+// reads it can say more than that the bytes are not what it wanted.
+TEST_F(RarArchiveTest, EmptyStreamsSayWhy)
+{
+    RarWriter w;
+    w.Add("demo.xml", Text("<demo title=\"x\"/>"));
+    RarWriter::Options locked;
+    locked.password = "mulk";
+    Bytes notRar = w.Build({});
+    notRar[3] = 'X';
+    Bytes newer = w.Build({});
+    newer[firstBlock + versionField] = 29;
+    Bytes damaged = w.Build({});
+    damaged[damaged.size() - 3] ^= 0x20;
+    const struct {
+        Bytes archive;  // none: no archive file at all
+        const char *name, *password, *why;
+    } cases[] = {
+        {Bytes(), "demo.xml", "", "cannot open the archive "},
+        {notRar, "demo.xml", "", " is not a RAR archive, or is damaged"},
+        {w.Build({}), "gone.png", "", "no entry gone.png in the archive "},
+        {w.Build(locked), "demo.xml", "wrong", "entry demo.xml is damaged, or the password is wrong"},
+        {damaged, "demo.xml", "", "entry demo.xml is damaged, or the password is wrong"},
+        {newer, "demo.xml", "", "entry demo.xml is packed by a RAR version other than 1.3 to 2.0"},
+        {w.Build({}), "demo.xml", "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = c.archive.empty() ? dir.File("absent.tv3") : path;
+        if (!c.archive.empty()) {
+            TestFiles::Write(path, c.archive);
+        }
+        RarArchive rar(file.c_str(), c.password);
+        Halvex::Utils::InputStream* stream = rar.Open(c.name);
+        const std::string why = stream->GetFailure().CStr();
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(why.empty(), std::string(c.why).empty()) << c.why;
+        EXPECT_EQ(why.find("mulk"), std::string::npos);  // never the password
+        stream->Release();
+    }
+}
+
 TEST_F(RarArchiveTest, OnlyUnpackVersions13To20AreExtracted)
 {
     for (int version : {12, 13, 15, 20, 21, 29}) {

@@ -7,6 +7,7 @@
 
 #include "halvex/assets/Bitmap2D.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/UtilsException.h"
 
 #include <png.h>
 // libjpeg's header needs the standard types declared first.
@@ -51,6 +52,7 @@ struct PngResult {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int channels = 0;
+    char reason[160] = {};  // libpng's words for why it stopped
 };
 
 void ReadFromStream(png_structp png, png_bytep data, png_size_t length)
@@ -65,12 +67,20 @@ void ReadFromStream(png_structp png, png_bytep data, png_size_t length)
 
 void IgnoreWarning(png_structp, png_const_charp) {}
 
-// The caller turns every libpng error into its own message; nothing is printed.
-void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// The caller turns every libpng error into its own message, with libpng's
+// reason kept for it; nothing is printed.
+void QuietError(png_structp png, png_const_charp message)
+{
+    PngResult* r = static_cast<PngResult*>(png_get_error_ptr(png));
+    if (r && message) {
+        std::snprintf(r->reason, sizeof(r->reason), "%s", message);
+    }
+    png_longjmp(png, 1);
+}
 
 Outcome DecodePng(InputStream* stream, PngResult* r)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, IgnoreWarning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r, QuietError, IgnoreWarning);
     if (!png) {
         return NotDecodable;
     }
@@ -222,7 +232,14 @@ Asset* PNGLoader::Load(int type, InputStream* stream, const String& name, Proxy*
     const int start = stream->Tell();
     PngResult r;
     switch (DecodePng(stream, &r)) {
-    case NotDecodable: stream->Seek(0, start); throw Exception("Not a PNG file");
+    case NotDecodable:
+        stream->Seek(0, start);
+        // libpng's own word for a bad signature is the same as ours, and an
+        // empty stream is a file that is not there (its file system says so).
+        if (r.reason[0] && std::strcmp(r.reason, "Not a PNG file") != 0 && stream->GetSize() > start) {
+            throw UtilsException(String("Not a PNG file (") + r.reason + ")");
+        }
+        throw Exception("Not a PNG file");
     case UnsupportedFormat: stream->Seek(0, start); throw Exception("Unsupported PNG pixel format");
     case Decoded: break;
     }

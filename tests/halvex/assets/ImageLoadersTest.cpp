@@ -136,7 +136,8 @@ TEST_F(ImageLoadersTest, RefusalsGoToTheNextDecoderAndNameBoth)
     EXPECT_EQ(Failure(AssetBitmap2D, "grey.png"), "The following asset could not be loaded: grey.png\n"
                                                   "PNGLoader: Unsupported PNG pixel format\nJPEGLoader: Not a JPG file\n");
     EXPECT_EQ(Failure(AssetBitmap2D, "cut.png"),
-              "The following asset could not be loaded: cut.png\nPNGLoader: Not a PNG file\nJPEGLoader: Not a JPG file\n");
+              "The following asset could not be loaded: cut.png\nPNGLoader: Not a PNG file (the file ends early)\n"
+              "JPEGLoader: Not a JPG file\n");
     EXPECT_EQ(Failure(AssetBitmap2D, "grey.jpg"), "The following asset could not be loaded: grey.jpg\n"
                                                   "PNGLoader: Not a PNG file\nJPEGLoader: Loader behaved incorrectly\n");
     Bitmap2D* jpeg = static_cast<Bitmap2D*>(proxy.Load(AssetBitmap2D, "colour.jpg", nullptr));

@@ -47,6 +47,12 @@ Decoded DecodeOurs(const TestFiles::Bytes& bytes)
     return d;
 }
 
+// The loader's two refusals; a damaged file's message goes on with the decoder's reason.
+bool IsRefusal(const std::string& message)
+{
+    return message.rfind("Not a PNG file", 0) == 0 || message == "Unsupported PNG pixel format";
+}
+
 #ifndef PARVO_ROBUSTNESS_ONLY
 std::vector<unsigned char> Run(const std::string& command)
 {
@@ -120,7 +126,7 @@ TEST(PngConformance, EveryImageDecodesAsAnotherDecoderDoesOrIsRefused)
                 EXPECT_TRUE(IsDeepGrey(bytes)) << path;
                 ++refusedGrey;
             } else {
-                EXPECT_EQ(ours.message, "Not a PNG file") << path;
+                EXPECT_EQ(ours.message.rfind("Not a PNG file", 0), 0u) << path << ": " << ours.message;
                 ++refusedBroken;
             }
             continue;
@@ -145,9 +151,28 @@ TEST(PngRobustness, EveryFileDecodesOrIsRefusedWithTheMessages)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(PARVO_PNG_DATA)) {
         if (entry.path().extension() == ".png") {
             Decoded d = DecodeOurs(TestFiles::Read(entry.path().string()));
-            EXPECT_TRUE(d.ok || d.message == "Not a PNG file" || d.message == "Unsupported PNG pixel format")
-                << entry.path();
+            EXPECT_TRUE(d.ok || IsRefusal(d.message)) << entry.path() << ": " << d.message;
         }
+    }
+}
+
+TEST(PngRobustness, DamageIsNamedAfterTheLoadersOwnWords)
+{
+    const TestFiles::Bytes bytes = TestFiles::Read(std::string(PARVO_PNG_DATA) + "/pngsuite/basn2c08.png");
+    TestFiles::Bytes badCrc = bytes;
+    badCrc[8 + 8 + 13] ^= 1;  // the header chunk's CRC
+    const TestFiles::Bytes noSignature(bytes.begin() + 1, bytes.end());
+    const struct {
+        TestFiles::Bytes file;
+        const char* message;
+    } cases[] = {
+        {TestFiles::Bytes(bytes.begin(), bytes.begin() + 100), "Not a PNG file (the file ends early)"},
+        {badCrc, "Not a PNG file (IHDR: CRC error)"},
+        {noSignature, "Not a PNG file"},
+        {TestFiles::Bytes(), "Not a PNG file"},  // no file: the file system gives the reason
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeOurs(c.file).message, c.message);
     }
 }
 
@@ -162,7 +187,7 @@ TEST(PngRobustness, TruncatedAndFlippedCopiesNeverCrash)
             TestFiles::Bytes flipped = bytes;
             flipped[at] ^= 0x5A;
             Decoded d = DecodeOurs(flipped);
-            EXPECT_TRUE(d.ok || d.message == "Not a PNG file" || d.message == "Unsupported PNG pixel format");
+            EXPECT_TRUE(d.ok || IsRefusal(d.message)) << d.message;
         }
     }
 }
