@@ -23,7 +23,8 @@ namespace {
 // Draws a scene's materials unlit, so the picture is the material's colour.
 class SceneLayer : public Layer {
 public:
-    void Load() override { scene.Load("quad.hsg"); }
+    explicit SceneLayer(const char* file = "quad.hsg") : file(file) {}
+    void Load() override { scene.Load(file); }
     void Run(float time, float start, float end) override
     {
         TimelineElementArray::Run(time, start, end);
@@ -36,6 +37,7 @@ public:
         DrawScene(scene.Get()->root.GetFirstChild());
     }
     ScenePointer scene;
+    const char* file;
 };
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -105,5 +107,77 @@ TEST(LayerPixels, ALayerDrawsWhereTheSplineCameraLooks)
     EXPECT_EQ(ReadPixel(20, 32), 0xFFFFFFu);
     EXPECT_EQ(ReadPixel(40, 32), 0u);
     view.SavePng(folder + "/frame.png");
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A quad skinned to two bones: the left half to one that stays, the right
+// half to one that slides up over ten seconds. Drawn by the shader
+// generator's skinning path on the real device, the right edge follows.
+TEST(LayerPixels, ASkinnedMeshFollowsItsBones)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
+    char pattern[] = "/tmp/layer-skin-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+
+    Tools::HgmWriter quad(101);
+    quad.AddFloatStream("POSITION", 3, {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
+    quad.AddFloatStream("NORMAL", 3, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+    quad.AddFloatStream("BLENDINDICES", 4, {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    quad.AddFloatStream("BLENDWEIGHT", 4, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    quad.SetIndices({0, 1, 2, 0, 2, 3}, true);
+    Tools::HsgScene s;
+    s.meshes = {{"Quad", "quad", quad.Build()}};
+    Tools::HsgSkin skin;
+    skin.id = "QuadSkin";
+    skin.meshId = "Quad";
+    skin.joints = {"Stay", "Slide"};
+    skin.inverseBind = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    s.skins = {skin};
+    Tools::HsgNode stay{"Stay", "stay", "Stay", {}, {}};
+    Tools::HsgNode slide{"Slide", "slide", "Slide", {{"translate", Tools::HsgLinear({{0, 0, 0, 0}, {10, 0, 2, 0}})}}, {}};
+    Tools::HsgNode drawn{"Q", "q", "Q", {}, {{"QuadSkin", ""}}};
+    s.nodes = {stay, slide, drawn};
+    const std::vector<unsigned char> bytes = Tools::WriteHsg(s);
+    Write(folder + "/skin.hsg", std::string(bytes.begin(), bytes.end()));
+    Write(folder + "/demo.xml",
+          "<demo aspect='1' defaultResolution='64x64'><mainloop>"
+          "<camera><float3 name='position' value='0, 0, 8'/><float3 name='target' value='0, 0, 0'/>"
+          "<float3 name='up' value='0, 1, 0'/><float name='fov' value='30'/></camera>"
+          "<layer name='skin'/></mainloop></demo>");
+
+    Tools::OffscreenView view(64, 64, {folder, PARVO_ARCHIVE_FOLDER, PARVO_GENERATED_FOLDER});
+    StandaloneServices services;
+    services.device = view.device;
+    services.proxy = view.proxy;
+    services.transform = view.transform;
+    services.state = view.state;
+    services.superShader = view.superShader;
+    services.aspect = 1;
+    SceneLayer layer("skin.hsg");
+    DemoScript script("demo.xml", view.proxy);
+    script.RegisterLayer("skin", &layer);
+    script.BuildTimeline();
+    auto frame = [&](float time) {
+        view.device->SetViewport(0, 0, 64, 64);
+        view.device->Clear(7, 0, 0, 0, 1, 1, 0);
+        view.state->SetDefaults();
+        for (int i = 0; i < script.GetMain().Count(); ++i) {
+            script.GetMain()[i]->Run(time, 0, 10);
+        }
+    };
+    // The quad spans 15 pixels a unit about the middle (rows count from the
+    // bottom). At rest it is square.
+    frame(0);
+    EXPECT_EQ(ReadPixel(32, 32), 0xFFFFFFu);
+    EXPECT_EQ(ReadPixel(38, 24), 0xFFFFFFu);
+    EXPECT_EQ(ReadPixel(38, 55), 0u);
+    // Its right edge has risen 2 units: at x = 0.4 it covers y 0.4 to 2.4;
+    // the left edge stays, and the shape between them is sheared.
+    frame(10);
+    EXPECT_EQ(ReadPixel(38, 55), 0xFFFFFFu);
+    EXPECT_EQ(ReadPixel(38, 24), 0u);
+    EXPECT_EQ(ReadPixel(20, 24), 0xFFFFFFu);
+    EXPECT_EQ(ReadPixel(20, 55), 0u);
+    view.SavePng(folder + "/skin.png");
     std::system(("rm -rf '" + folder + "'").c_str());
 }
