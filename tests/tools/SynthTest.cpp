@@ -81,6 +81,9 @@ TEST(Score, RejectsBadLinesWithTheirNumber)
         {head + "section a 0 4 kick:none\n", "section a: no drum pattern 'none'"},
         {head + "section a 0 4 lead:none\n", "section a: no melody 'none'"},
         {head + "volume 11\n", "score line 3: cannot read 'volume 11'"},
+        {head + "section a 0 4 pad>5\n", "score line 3: 'pad>5': a part plays in 1 to 4 bars"},
+        {head + "section a 0 4 pad<0\n", "score line 3: 'pad<0': a part plays in 1 to 4 bars"},
+        {head + "section a 0 4 pad>x\n", "score line 3: 'x' is not a whole number"},
         {head, "the score has no sections"},
         {"tempo 120 # a comment\nsection a 0 1 pad\n", "the score has no chords"},
     };
@@ -96,6 +99,23 @@ TEST(Score, NotesWithSharpsAreNotComments)
     ASSERT_EQ(score.melodies["m"].size(), 16u);
     EXPECT_EQ(score.melodies["m"][0], "F#5");
     EXPECT_EQ(score.chords.size(), 1u);
+}
+
+// A fill plays in the last bars only, an accent in the first only: the
+// bars around them stay as quiet as a section without them.
+TEST(Score, PartsLimitedToFirstOrLastBarsPlayOnlyThere)
+{
+    const std::string head = "tempo 120\nchords Am\ndrum four x...x...x...x...\n";
+    const std::vector<float> last = Synth::Render(Score::Parse(head + "section a 0 3 kick:four>1\n"));
+    const std::vector<float> first = Synth::Render(Score::Parse(head + "section a 0 3 kick:four<1\n"));
+    // A bar is 2 s; the kick's tail has died away within a bar.
+    EXPECT_LT(Rms(last, 0, 3.9f, false), 1e-6f);
+    EXPECT_GT(Rms(last, 4, 6, false), 0.01f);
+    EXPECT_GT(Rms(first, 0, 2, false), 0.01f);
+    EXPECT_LT(Rms(first, 3.5f, 6, false), 1e-4f * Rms(first, 0, 2, false));
+    const Score parsed = Score::Parse(head + "section a 0 3 kick:four@0.5>2\n");
+    EXPECT_EQ(parsed.sections[0].parts[0].lastBars, 2);
+    EXPECT_EQ(parsed.sections[0].parts[0].level, 0.5f);
 }
 
 TEST(Soundtrack, IsTheLengthOfItsBarsAndNeverClips)

@@ -150,6 +150,15 @@ Score Score::Parse(const std::string& text)
                     continue;
                 }
                 Part part;
+                const size_t only = token.find_first_of("<>");
+                if (only != std::string::npos) {
+                    const int bars = ToInt(lineNumber, token.substr(only + 1));
+                    if (bars < 1 || bars > s.bars) {
+                        Fail(lineNumber, "'" + token + "': a part plays in 1 to " + std::to_string(s.bars) + " bars");
+                    }
+                    (token[only] == '<' ? part.firstBars : part.lastBars) = bars;
+                    token = token.substr(0, only);
+                }
                 size_t at = token.find('@');
                 if (at != std::string::npos) {
                     part.level = ToFloat(lineNumber, token.substr(at + 1));

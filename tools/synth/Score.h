@@ -14,6 +14,15 @@ struct Score {
         std::string instrument;   // kick, snare, hat, open, bass, pad, arp, lead, riser
         std::string pattern;      // pattern or melody name; empty for pad, arp, riser
         float level = 1.0f;
+        // Only in the section's first or last bars ("<N", ">N"): fills,
+        // accents on the way in, build-ups on the way out. 0 for all bars.
+        int firstBars = 0;
+        int lastBars = 0;
+
+        bool PlaysIn(int bar, int bars) const
+        {
+            return (firstBars == 0 || bar < firstBars) && (lastBars == 0 || bar >= bars - lastBars);
+        }
     };
     struct Section {
         std::string name;

@@ -383,6 +383,9 @@ std::vector<float> Synth::Render(const Score& score)
 
             for (const Score::Part& part : section.parts) {
                 const std::string& p = part.instrument;
+                if (!part.PlaysIn(b, section.bars)) {
+                    continue;
+                }
                 if (p == "kick" || p == "snare" || p == "hat" || p == "open") {
                     const std::string& steps = score.drums.at(part.pattern);
                     for (int s = 0; s < 16; ++s) {
@@ -445,9 +448,10 @@ std::vector<float> Synth::Render(const Score& score)
                         LeadNote(melodic, frameAt(bar, s), length * stepSeconds * 0.95f, ParseNote(token), part.level);
                         LeadNote(effects, frameAt(bar, s), length * stepSeconds * 0.95f, ParseNote(token), part.level * 0.4f);
                     }
-                } else if (p == "riser" && b == 0) {
-                    // One sweep over the whole section.
-                    Riser(effects, random, frameAt(bar, 0), size_t(section.bars * barSeconds * rate), part.level);
+                } else if (p == "riser" && b == (part.lastBars ? section.bars - part.lastBars : 0)) {
+                    // One sweep over the bars it plays in.
+                    const int bars = part.lastBars ? part.lastBars : part.firstBars ? part.firstBars : section.bars;
+                    Riser(effects, random, frameAt(bar, 0), size_t(bars * barSeconds * rate), part.level);
                 }
             }
         }
