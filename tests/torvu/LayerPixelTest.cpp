@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 using namespace Torvu;
 
@@ -41,6 +42,40 @@ public:
 };
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The folder's demo.xml built on a 64 x 64 offscreen view, with its layer
+// "scene" drawing the named scene; Frame draws the main timeline at a time.
+class ScriptedScene {
+public:
+    ScriptedScene(const std::string& folder, const char* sceneFile)
+        : view(64, 64, {folder, PARVO_ARCHIVE_FOLDER, PARVO_GENERATED_FOLDER}), layer(sceneFile)
+    {
+        services.device = view.device;
+        services.proxy = view.proxy;
+        services.transform = view.transform;
+        services.state = view.state;
+        services.superShader = view.superShader;
+        services.aspect = 1;
+        script.reset(new DemoScript("demo.xml", view.proxy));
+        script->RegisterLayer("scene", &layer);
+        script->BuildTimeline();
+    }
+
+    void Frame(float time)
+    {
+        view.device->SetViewport(0, 0, 64, 64);
+        view.device->Clear(7, 0, 0, 0, 1, 1, 0);
+        view.state->SetDefaults();
+        for (int i = 0; i < script->GetMain().Count(); ++i) {
+            script->GetMain()[i]->Run(time, 0, 10);
+        }
+    }
+
+    Tools::OffscreenView view;
+    StandaloneServices services;
+    SceneLayer layer;
+    std::unique_ptr<DemoScript> script;
+};
 
 } // namespace
 
@@ -71,42 +106,22 @@ TEST(LayerPixels, ALayerDrawsWhereTheSplineCameraLooks)
           "<camera><spline3 index='0' name='position'/>"
           "<float3 name='target'><spline index='0' component='0'/><const value='0'/><const value='0'/></float3>"
           "<float3 name='up' value='0, 1, 0'/><float name='fov' value='30'/></camera>"
-          "<layer name='quad'/></mainloop></demo>");
+          "<layer name='scene'/></mainloop></demo>");
 
-    Tools::OffscreenView view(64, 64, {folder, PARVO_ARCHIVE_FOLDER, PARVO_GENERATED_FOLDER});
-    StandaloneServices services;
-    services.device = view.device;
-    services.proxy = view.proxy;
-    services.transform = view.transform;
-    services.state = view.state;
-    services.superShader = view.superShader;
-    services.aspect = 1;
-    SceneLayer layer;
-    DemoScript script("demo.xml", view.proxy);
-    script.RegisterLayer("quad", &layer);
-    script.BuildTimeline();
-
-    auto frame = [&](float time) {
-        view.device->SetViewport(0, 0, 64, 64);
-        view.device->Clear(7, 0, 0, 0, 1, 1, 0);
-        view.state->SetDefaults();
-        for (int i = 0; i < script.GetMain().Count(); ++i) {
-            script.GetMain()[i]->Run(time, 0, 10);
-        }
-    };
+    ScriptedScene scene(folder, "quad.hsg");
     // The quad fills the middle; at 30 degrees it spans about 2/(2*8*tan 15) of the height.
-    frame(0);
+    scene.Frame(0);
     EXPECT_EQ(ReadPixel(32, 32), 0xFFFFFFu);
     EXPECT_EQ(ReadPixel(32, 8), 0u);
     EXPECT_EQ(ReadPixel(8, 32), 0u);
     // At t = 10 the camera is 3 units to the right: the quad is left of the middle, out of view.
-    frame(10);
+    scene.Frame(10);
     EXPECT_EQ(ReadPixel(32, 32), 0u);
     // Halfway (1.5 units), the quad's right edge has moved past the middle to the left.
-    frame(5);
+    scene.Frame(5);
     EXPECT_EQ(ReadPixel(20, 32), 0xFFFFFFu);
     EXPECT_EQ(ReadPixel(40, 32), 0u);
-    view.SavePng(folder + "/frame.png");
+    scene.view.SavePng(folder + "/frame.png");
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 
@@ -143,41 +158,22 @@ TEST(LayerPixels, ASkinnedMeshFollowsItsBones)
           "<demo aspect='1' defaultResolution='64x64'><mainloop>"
           "<camera><float3 name='position' value='0, 0, 8'/><float3 name='target' value='0, 0, 0'/>"
           "<float3 name='up' value='0, 1, 0'/><float name='fov' value='30'/></camera>"
-          "<layer name='skin'/></mainloop></demo>");
+          "<layer name='scene'/></mainloop></demo>");
 
-    Tools::OffscreenView view(64, 64, {folder, PARVO_ARCHIVE_FOLDER, PARVO_GENERATED_FOLDER});
-    StandaloneServices services;
-    services.device = view.device;
-    services.proxy = view.proxy;
-    services.transform = view.transform;
-    services.state = view.state;
-    services.superShader = view.superShader;
-    services.aspect = 1;
-    SceneLayer layer("skin.hsg");
-    DemoScript script("demo.xml", view.proxy);
-    script.RegisterLayer("skin", &layer);
-    script.BuildTimeline();
-    auto frame = [&](float time) {
-        view.device->SetViewport(0, 0, 64, 64);
-        view.device->Clear(7, 0, 0, 0, 1, 1, 0);
-        view.state->SetDefaults();
-        for (int i = 0; i < script.GetMain().Count(); ++i) {
-            script.GetMain()[i]->Run(time, 0, 10);
-        }
-    };
+    ScriptedScene scene(folder, "skin.hsg");
     // The quad spans 15 pixels a unit about the middle (rows count from the
     // bottom). At rest it is square.
-    frame(0);
+    scene.Frame(0);
     EXPECT_EQ(ReadPixel(32, 32), 0xFFFFFFu);
     EXPECT_EQ(ReadPixel(38, 24), 0xFFFFFFu);
     EXPECT_EQ(ReadPixel(38, 55), 0u);
     // Its right edge has risen 2 units: at x = 0.4 it covers y 0.4 to 2.4;
     // the left edge stays, and the shape between them is sheared.
-    frame(10);
+    scene.Frame(10);
     EXPECT_EQ(ReadPixel(38, 55), 0xFFFFFFu);
     EXPECT_EQ(ReadPixel(38, 24), 0u);
     EXPECT_EQ(ReadPixel(20, 24), 0xFFFFFFu);
     EXPECT_EQ(ReadPixel(20, 55), 0u);
-    view.SavePng(folder + "/skin.png");
+    scene.view.SavePng(folder + "/skin.png");
     std::system(("rm -rf '" + folder + "'").c_str());
 }
