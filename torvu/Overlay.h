@@ -34,6 +34,11 @@ protected:
     // Switches blending on for the blend mode (none leaves it as it is), and off again.
     void BeginBlend() const;
     void EndBlend() const;
+    // True when drawing would change no pixel by as much as half a level:
+    // adding or alpha-blending at an opacity whose product with the
+    // brightest channel drawn (`strength`) is that small. Such a pass is
+    // skipped; the other modes do not weigh by opacity and always draw.
+    bool Invisible(float opacity, float strength) const;
 };
 
 } // namespace Torvu

@@ -9,6 +9,8 @@
 #include "Services.h"
 #include "halvex/utils/State.h"
 
+#include <cmath>
+
 namespace Torvu {
 
 // ---------------------------------------------------------------- base
@@ -39,6 +41,12 @@ void Overlay::EndBlend() const
     if (blendMode != BlendNone) {
         Services::Current()->GetState()->DisableBlending();
     }
+}
+
+bool Overlay::Invisible(float opacity, float strength) const
+{
+    const bool weighed = blendMode == BlendAdd || blendMode == BlendReplace;
+    return weighed && std::fabs(opacity) * strength < 0.5f / 255.0f;
 }
 
 void Overlay::Composite(Halvex::Graphics::Texture* texture, float opacity)
@@ -76,7 +84,13 @@ void OverlayTarget::Run(float time, float start, float end)
 
 // ---------------------------------------------------------------- image
 
-void OverlayImage::Run(float time, float start, float end) { Composite(image.Get(), FadedAlpha(time, start, end)); }
+void OverlayImage::Run(float time, float start, float end)
+{
+    const float a = FadedAlpha(time, start, end);
+    if (!Invisible(a, 1.0f)) {
+        Composite(image.Get(), a);
+    }
+}
 
 // ---------------------------------------------------------------- fill
 
@@ -84,6 +98,9 @@ void OverlayFill::Run(float time, float start, float end)
 {
     Services* services = Services::Current();
     const float a = FadedAlpha(time, start, end);
+    if (Invisible(a, std::fmax(std::fabs(color[0]), std::fmax(std::fabs(color[1]), std::fabs(color[2]))))) {
+        return;
+    }
     BeginBlend();
     if (positioned) {
         const Halvex::Utils::Vector2t<int> space = services->GetScriptViewportSize();

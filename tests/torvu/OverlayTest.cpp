@@ -116,6 +116,39 @@ TEST_F(OverlayTest, FillsBlendByReplaceUnlessTheScriptSaysNone)
     EXPECT_EQ(Values("Color"), (std::vector<float>{0, 0, 0, 0.25f}));
 }
 
+// A pass that would change no pixel by half a level is not drawn; modes that
+// do not weigh by opacity always draw.
+TEST_F(OverlayTest, PassesThatChangeNothingAreSkipped)
+{
+    const struct {
+        const char* element;
+        int draws;
+    } cases[] = {
+        {"<fill color='1, 1, 1' alpha='0'/>", 0},
+        {"<fill blend='add' color='1, 1, 1' alpha='0.0015'/>", 0},
+        {"<fill blend='add' color='0.1, 0.1, 0.1' alpha='0.01'/>", 0},
+        {"<fill blend='add' color='1, 1, 1' alpha='0.01'/>", 1},
+        {"<fill blend='add' color='1, 1, 1' alpha='-0.01'/>", 1},
+        {"<fill blend='multiply' color='0.5, 0.5, 0.5' alpha='0'/>", 1},
+        {"<fill blend='subtract' color='1, 1, 1' alpha='0'/>", 1},
+        {"<fill blend='none' alpha='0'/>", 1},
+        {"<image desc='logo.png' blend='replace' alpha='0'/>", 0},
+        {"<image desc='logo.png' alpha='0'/>", 1},
+        {"<time from='10' to='20'><fill blend='add' color='1, 1, 1' fade='in'/></time>", 0},
+    };
+    for (const auto& c : cases) {
+        DemoScript* script = Script(c.element);
+        struct Counter : Halvex::Graphics::Device::DrawCallListener {
+            int draws = 0;
+            void OnDrawCall() override { ++draws; }
+        } counter;
+        services.recordingDevice.AddDrawCallListener(&counter);
+        RunMain(script, 10);
+        services.recordingDevice.RemoveDrawCallListener(&counter);
+        EXPECT_EQ(counter.draws, c.draws) << c.element;
+    }
+}
+
 TEST_F(OverlayTest, ChildrenOfImagesFillsAndDrawersNeverRun)
 {
     DemoScript* script = Script("<image desc='logo.png'><float name='a' value='1'/></image>"
