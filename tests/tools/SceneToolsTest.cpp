@@ -338,14 +338,18 @@ TEST_F(SceneToolsTest, TexturesComeAlongBesideTheOutput)
     Write("in/rock.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\1\0\x18\0"
                                      "\xFF\0\0\0\xFF\0",
                                      24));
+    // A TGA header claiming 65535 x 65535 pixels over a few bytes.
+    Write("in/huge.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x20\0abcdef", 24));
     Write("in/quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
-                         "usemtl Painted\nf 1/1 2/2 3/3\nusemtl Rock\nf 1/1 3/3 2/2\nusemtl Lost\nf 2/2 1/1 3/3\n");
+                         "usemtl Painted\nf 1/1 2/2 3/3\nusemtl Rock\nf 1/1 3/3 2/2\nusemtl Lost\nf 2/2 1/1 3/3\n"
+                         "usemtl Huge\nf 3/3 2/2 1/1\n");
     Write("in/quad.mtl", "newmtl Painted\nmap_Kd maps/paint.png\nnewmtl Rock\nmap_Kd C:\\art\\rock.tga\n"
-                         "newmtl Lost\nmap_Kd gone.png\n");
+                         "newmtl Lost\nmap_Kd gone.png\nnewmtl Huge\nmap_Kd huge.tga\n");
     const std::string convert = std::string(PARVO_HSGCONV) + " '" + folder + "/in/quad.obj' '" + folder +
                                 "/out/quad.hsg' --program Shaders/Lit.cg";
     ASSERT_EQ(Run(convert), 0) << output;
     EXPECT_NE(output.find("texture gone.png not found"), std::string::npos) << output;
+    EXPECT_NE(output.find("texture huge.tga: TGA file is truncated; not carried"), std::string::npos) << output;
     EXPECT_TRUE(Exists("out/paint.png"));
     EXPECT_TRUE(Exists("out/rock.png"));  // converted: the engine reads no TGA
     ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out/quad.hsg'"), 1);  // gone.png is gone

@@ -97,7 +97,15 @@ bool DecodeTga(const std::vector<unsigned char>& bytes, int* width, int* height,
         return false;
     }
     const size_t pixelBytes = size_t(bits / 8), count = size_t(w) * h;
-    size_t at = 18 + size_t(idLength) + size_t(bytes[5] | bytes[6] << 8) * ((bytes[7] + 7) / 8);
+    const size_t at0 = 18 + size_t(idLength);
+    // Nothing is allocated for more pixels than the file could hold: one
+    // byte per pixel plus a packet header for every 128 when run-length encoded.
+    const size_t held = bytes.size() > at0 ? bytes.size() - at0 : 0;
+    if ((runs ? held * 128 : held / pixelBytes) < count) {
+        *error = "TGA file is truncated";
+        return false;
+    }
+    size_t at = at0;
     std::vector<unsigned char> pixels;
     pixels.reserve(count * pixelBytes);
     while (pixels.size() < count * pixelBytes) {

@@ -240,8 +240,8 @@ bool BoxLevels(const LevelLocks& image, int width, int height, int from, int lev
     return true;
 }
 
-// Fills the levels below `from`: 8-bit formats with a box filter of our own
-// (D3DX under Wine samples points), others through D3DX. Asked for, a
+// Fills the levels below `from`: 8-bit formats of 2D and cube textures with
+// a box filter of our own (D3DX under Wine samples points), the rest through D3DX. Asked for, a
 // failure is an error; made only so that no level is left undefined, a
 // format that cannot be filtered keeps what it has.
 void MakeLowerLevels(IDirect3DBaseTexture9* texture, bool renderable, int from, bool asked, PixelFormat format,
@@ -255,8 +255,8 @@ void MakeLowerLevels(IDirect3DBaseTexture9* texture, bool renderable, int from, 
         return;
     }
     bool made;
-    if (format == PixelFormatR8G8B8A8 || format == PixelFormatLuminance8) {
-        made = boxFilter && boxFilter(BytesPerTexel(format));
+    if (boxFilter && (format == PixelFormatR8G8B8A8 || format == PixelFormatLuminance8)) {
+        made = boxFilter(BytesPerTexel(format));
     } else {
         made = SUCCEEDED(D3DXFilterTexture(texture, nullptr, UINT(from), D3DX_FILTER_BOX));
     }
