@@ -16,8 +16,9 @@ public:
     virtual void Seek(int origin, int offset) = 0;
     virtual int Tell() = 0;
     virtual int GetSize() = 0;
-    // Why the file system handed out an empty stream in place of the file
-    // (missing, unreadable, damaged); empty when it gave the file as it is.
+    // Why the file system handed out an empty stream: the file is missing,
+    // unreadable, damaged or itself empty. Empty when the stream holds the
+    // file's bytes.
     virtual String GetFailure() const { return String(); }
 };
 

@@ -229,6 +229,11 @@ HsgMesh WritePiece(const aiMesh* mesh, const std::vector<unsigned>& triangles, c
 }
 
 struct Converter {
+    Converter(const aiScene* source, const Options& options, TextureCarrier& textures)
+        : source(source), options(options), textures(textures)
+    {
+    }
+
     const aiScene* source;
     Options options;
     TextureCarrier& textures;
@@ -702,7 +707,7 @@ int main(int argc, char** argv)
     std::string stem = BaseName(o.output);
     stem = stem.substr(0, stem.rfind('.'));
     TextureCarrier textures(source, folderOf(o.input), folderOf(o.output), stem, Warn);
-    Converter converter{source, o, textures, {}, {}, {}, {}, {}, {}, {}};
+    Converter converter(source, o, textures);
     try {
         converter.Convert();
     } catch (const std::string& error) {

@@ -12,7 +12,6 @@
 #include <d3dx9.h>
 
 #include <cstring>
-#include <functional>
 
 namespace Halvex {
 namespace Graphics {
@@ -216,53 +215,52 @@ void BoxDown(const D3DLOCKED_RECT& from, int width, int height, const D3DLOCKED_
     }
 }
 
-// Locks two levels of one image of a texture (a 2D texture, or a cube face).
-struct LevelLocks {
-    std::function<HRESULT(UINT, D3DLOCKED_RECT*, DWORD)> lock;
-    std::function<void(UINT)> unlock;
-};
-
-bool BoxLevels(const LevelLocks& image, int width, int height, int from, int levels, int texel)
+// Box-filters the levels below `from` of one image of a texture (a 2D
+// texture, or one cube face), each from the one above; `lock` and `unlock`
+// reach a level of that image.
+template <class Lock, class Unlock>
+bool BoxLevels(Lock lock, Unlock unlock, int width, int height, int from, int levels, int texel)
 {
     for (int level = from; level + 1 < levels; ++level) {
         D3DLOCKED_RECT upper, lower;
-        if (FAILED(image.lock(UINT(level), &upper, D3DLOCK_READONLY))) {
+        if (FAILED(lock(UINT(level), &upper, DWORD(D3DLOCK_READONLY)))) {
             return false;
         }
-        if (FAILED(image.lock(UINT(level + 1), &lower, 0))) {
-            image.unlock(UINT(level));
+        if (FAILED(lock(UINT(level + 1), &lower, DWORD(0)))) {
+            unlock(UINT(level));
             return false;
         }
         BoxDown(upper, LevelSize(width, level), LevelSize(height, level), lower, texel);
-        image.unlock(UINT(level + 1));
-        image.unlock(UINT(level));
+        unlock(UINT(level + 1));
+        unlock(UINT(level));
     }
     return true;
 }
 
-// Fills the levels below `from`: 8-bit formats of 2D and cube textures with
-// a box filter of our own (D3DX under Wine samples points), the rest through D3DX. Asked for, a
-// failure is an error; made only so that no level is left undefined, a
-// format that cannot be filtered keeps what it has.
-void MakeLowerLevels(IDirect3DBaseTexture9* texture, bool renderable, int from, bool asked, PixelFormat format,
-                     const std::function<bool(int texel)>& boxFilter)
+bool HasByteChannels(PixelFormat format)
+{
+    return format == PixelFormatR8G8B8A8 || format == PixelFormatLuminance8;
+}
+
+// Fills the levels below `from` when there are any: render targets through
+// the device, the others through `filter` (true when it made them). Asked
+// for, a failure is an error; made only so that no level is left undefined,
+// a format that cannot be filtered keeps what it has.
+template <class Filter>
+void MakeLowerLevels(IDirect3DBaseTexture9* texture, bool renderable, int from, bool asked, Filter filter)
 {
     if (renderable) {
         texture->GenerateMipSubLevels();
-        return;
-    }
-    if (DWORD(from) + 1 >= texture->GetLevelCount()) {
-        return;
-    }
-    bool made;
-    if (boxFilter && (format == PixelFormatR8G8B8A8 || format == PixelFormatLuminance8)) {
-        made = boxFilter(BytesPerTexel(format));
-    } else {
-        made = SUCCEEDED(D3DXFilterTexture(texture, nullptr, UINT(from), D3DX_FILTER_BOX));
-    }
-    if (!made && asked) {
+    } else if (DWORD(from) + 1 < texture->GetLevelCount() && !filter() && asked) {
         throw Exception("Unable to generate the mip levels");
     }
+}
+
+// D3DX under Wine filters by sampling points: 8-bit formats of 2D and cube
+// textures get a box filter of our own, everything else goes through D3DX.
+bool FilterWithD3DX(IDirect3DBaseTexture9* texture, int from)
+{
+    return SUCCEEDED(D3DXFilterTexture(texture, nullptr, UINT(from), D3DX_FILTER_BOX));
 }
 
 D3DPOOL Pool(bool renderable)
@@ -361,10 +359,13 @@ void D3D9Texture2D::GenerateMipmaps()
 void D3D9Texture2D::MakeLevelsBelow(int level, bool asked)
 {
     IDirect3DTexture9* t = texture;
-    const LevelLocks image = {[t](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(l, r, nullptr, flags); },
-                              [t](UINT l) { t->UnlockRect(l); }};
-    MakeLowerLevels(texture, renderable, level, asked, format, [&](int texel) {
-        return BoxLevels(image, width, height, level, int(t->GetLevelCount()), texel);
+    MakeLowerLevels(texture, renderable, level, asked, [&] {
+        if (!HasByteChannels(format)) {
+            return FilterWithD3DX(t, level);
+        }
+        return BoxLevels([t](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(l, r, nullptr, flags); },
+                         [t](UINT l) { t->UnlockRect(l); }, width, height, level, int(t->GetLevelCount()),
+                         BytesPerTexel(format));
     });
 }
 
@@ -410,7 +411,8 @@ void D3D9Texture3D::SetData(int, const void*, bool)
 
 void D3D9Texture3D::GenerateMipmaps()
 {
-    MakeLowerLevels(texture, renderable, 0, true, format, nullptr);
+    IDirect3DVolumeTexture9* t = texture;
+    MakeLowerLevels(texture, renderable, 0, true, [t] { return FilterWithD3DX(t, 0); });
 }
 
 Surface* D3D9Texture3D::GetSurface(int)
@@ -482,13 +484,15 @@ void D3D9TextureCube::GenerateMipmaps()
 void D3D9TextureCube::MakeLevelsBelow(int level, bool asked)
 {
     IDirect3DCubeTexture9* t = texture;
-    MakeLowerLevels(texture, renderable, level, asked, format, [&](int texel) {
+    MakeLowerLevels(texture, renderable, level, asked, [&] {
+        if (!HasByteChannels(format)) {
+            return FilterWithD3DX(t, level);
+        }
         for (int face = 0; face < 6; ++face) {
             const D3DCUBEMAP_FACES f = D3DCUBEMAP_FACES(face);
-            const LevelLocks image = {
-                [t, f](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(f, l, r, nullptr, flags); },
-                [t, f](UINT l) { t->UnlockRect(f, l); }};
-            if (!BoxLevels(image, size, size, level, int(t->GetLevelCount()), texel)) {
+            if (!BoxLevels([t, f](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(f, l, r, nullptr, flags); },
+                           [t, f](UINT l) { t->UnlockRect(f, l); }, size, size, level, int(t->GetLevelCount()),
+                           BytesPerTexel(format))) {
                 return false;
             }
         }
