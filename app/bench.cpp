@@ -28,9 +28,11 @@
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/Exception.h"
 #include "parvo/Layers.h"
+#include "torvu/Blitter.h"
 #include "torvu/Demo.h"
 #include "torvu/FatalError.h"
 #include "torvu/RarArchive.h"
+#include "torvu/Services.h"
 #include "torvu/Timeline.h"
 
 #include <GL/gl.h>
@@ -159,12 +161,13 @@ struct Options {
     double step = 1.0 / 30;
     double start = 0, end = 1e9;  // the timed pass's window of show time
     bool checkAllocations = false;
+    bool profile = false;
 };
 
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--start S] [--end S] "
-                         "[--check-allocations]\n");
+                         "[--check-allocations] [--profile]\n");
     std::exit(2);
 }
 
@@ -175,6 +178,10 @@ Options Parse(int argc, char** argv)
         const std::string a = argv[i];
         if (a == "--check-allocations") {
             o.checkAllocations = true;
+            continue;
+        }
+        if (a == "--profile") {
+            o.profile = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -220,6 +227,61 @@ std::string MinSec(double seconds)
     return text;
 }
 
+// Finishes the GPU's work before and after every pass it is told of, so each
+// pass's time is its own; children's time is taken from their parent's.
+// Serialising the work this way slows the frame, so a profiled run's frame
+// times are not the show's.
+class Profile : public Torvu::PassProbe {
+public:
+    struct Entry {
+        double time;  // show time of the frame
+        const char* what;
+        double seconds;
+        bool fullScreen;
+    };
+
+    explicit Profile(size_t capacity) { entries.reserve(capacity); }
+
+    void SetFrame(double t) { frame = t; }
+
+    void Begin() override
+    {
+        glFinish();
+        if (depth < maxDepth) {
+            open[depth] = {Clock::now(), 0};
+        }
+        ++depth;
+    }
+
+    void End(const char* what, bool fullScreen) override
+    {
+        glFinish();
+        if (depth == 0 || --depth >= maxDepth) {
+            return;
+        }
+        const double elapsed = Since(open[depth].start);
+        if (entries.size() < entries.capacity()) {
+            entries.push_back({frame, what, elapsed - open[depth].children, fullScreen});
+        }
+        if (depth > 0) {
+            open[depth - 1].children += elapsed;
+        }
+    }
+
+    const std::vector<Entry>& GetEntries() const { return entries; }
+
+private:
+    static constexpr int maxDepth = 16;
+    struct Open {
+        Clock::time_point start;
+        double children;
+    };
+    Open open[maxDepth];
+    int depth = 0;
+    double frame = 0;
+    std::vector<Entry> entries;
+};
+
 class BenchHost : public Torvu::DemoHost {
 public:
     BenchHost(const Options& o, Clock::time_point start) : options(o), programStart(start) {}
@@ -255,6 +317,10 @@ public:
             times.push_back(t);
         }
         frameTimes.reserve(times.size());
+        if (options.profile) {
+            profile = new Profile(times.size() * 64);
+            Torvu::Services::Current()->GetBlitter()->SetProbe(profile);
+        }
     }
 
     float FrameTime(Torvu::Soundtrack& soundtrack) override
@@ -264,6 +330,9 @@ public:
         }
         frameStart = Clock::now();
         const float t = float(times[index]);
+        if (profile) {
+            profile->SetFrame(index >= warmFrames ? t : -1.0);
+        }
         soundtrack.SetTime(t);
         return t;
     }
@@ -331,6 +400,10 @@ public:
         std::printf("| whole show | %zu | %.1f | %.1f | %.1f |\n\n", all.size(), median, Percentile(all, 0.95),
                     median > 0 ? 1000 / median : 0);
 
+        if (profile) {
+            ReportProfile(main);
+        }
+
         std::printf("Heap allocations per frame in the timed pass: %.2f by our code and the C++ library, %.2f by "
                     "other libraries (driver, X11, shader compiler).\n\n",
                     double(ourAllocations) / timed, double(otherAllocations) / timed);
@@ -361,6 +434,67 @@ public:
     }
 
 private:
+    // Per section: the mean frame, the share of it in full-screen passes, and
+    // the passes and steps that took longest, as mean ms a frame.
+    void ReportProfile(const Halvex::Utils::Array<Torvu::TimelineElement*>& main)
+    {
+        std::printf("Profile: each pass finished before the next began, so these frames run slower than the show's."
+                    "\n\n| section | mean frame ms | full-screen passes | largest parts, mean ms a frame |\n"
+                    "|---|---|---|---|\n");
+        for (int i = 0; i < main.Count(); ++i) {
+            auto* window = dynamic_cast<Torvu::Timeline*>(main[i]);
+            if (!window) {
+                continue;
+            }
+            const auto inside = [&](double t) { return t >= 0 && window->from <= t && t < window->to; };
+            double total = 0;
+            size_t frames = 0;
+            for (size_t k = 0; k < frameTimes.size(); ++k) {
+                if (inside(times[warmFrames + k])) {
+                    total += frameTimes[k];
+                    ++frames;
+                }
+            }
+            if (!frames) {
+                continue;
+            }
+            std::vector<std::pair<std::string, double>> parts;
+            double fullScreen = 0;
+            for (const Profile::Entry& e : profile->GetEntries()) {
+                if (!inside(e.time)) {
+                    continue;
+                }
+                if (e.fullScreen) {
+                    fullScreen += e.seconds;
+                }
+                auto at = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.first == e.what; });
+                if (at == parts.end()) {
+                    parts.emplace_back(e.what, 0.0);
+                    at = parts.end() - 1;
+                }
+                at->second += e.seconds;
+            }
+            double listed = 0;
+            for (const auto& p : parts) {
+                listed += p.second;
+            }
+            parts.emplace_back("the rest (scenes, clears, state)", total - listed);
+            std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+            std::string largest;
+            for (size_t k = 0; k < parts.size() && k < 6; ++k) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%s%s %.1f", k ? ", " : "", parts[k].first.c_str(),
+                              parts[k].second * 1000 / frames);
+                largest += text;
+            }
+            std::printf("| %s–%s | %.1f | %.0f %% | %s |\n", MinSec(window->from).c_str(),
+                        MinSec(std::min<double>(window->to, length)).c_str(), total * 1000 / frames,
+                        100 * fullScreen / total, largest.c_str());
+        }
+        std::printf("\n");
+    }
+
+    Profile* profile = nullptr;
     Options options;
     Clock::time_point programStart, deviceStart, loadStart, frameStart;
     double scriptRead = 0, window = 0, device = 0, load = 0, length = 0;

@@ -3,6 +3,7 @@
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/State.h"
+#include "torvu/Blitter.h"
 #include "torvu/LayerUtils.h"
 
 namespace Parvo {
@@ -32,9 +33,17 @@ void Bunkers::Load()
 void Bunkers::Run(float time, float start, float end)
 {
     Services* services = Services::Current();
+    Torvu::Blitter* blitter = services->GetBlitter();
+    blitter->BeginPass();
     horizon->Draw();
+    blitter->EndPass("sea: horizon");
+    blitter->BeginPass();
     water->Draw();
+    blitter->EndPass("sea: water");
+    blitter->BeginPass();
     clouds->Draw();
+    blitter->EndPass("sea: clouds");
+    blitter->BeginPass();
     services->GetState()->EnableDepthTest(Halvex::Graphics::CompareFunctionLess);
     Halvex::AddOns::SuperShader* shader = services->GetSuperShader();
     shader->Reset();
@@ -47,16 +56,19 @@ void Bunkers::Run(float time, float start, float end)
     shader->shininess = 1.0f;
     shader->Apply();
     Torvu::DrawScene(scene.Get()->root.GetFirstChild());
+    blitter->EndPass("sea: bunkers");
 }
 
 void Bunkers::RunCustom(float, float, float)
 {
     Services* services = Services::Current();
+    services->GetBlitter()->BeginPass();
     services->GetDevice()->Clear(Halvex::Graphics::ClearColor, 0, 0, 0, 0, 1.0f, 0);
     services->GetDevice()->SetProgram(water->depth.Get());
     water->quad->Draw();
     services->GetDevice()->SetProgram(depth.Get());
     Torvu::DrawSceneGeometry(scene.Get()->root.GetFirstChild());
+    services->GetBlitter()->EndPass("sea: depth");
 }
 
 } // namespace Parvo

@@ -264,7 +264,7 @@ void Clouds::Draw()
     const float limit[2] = {(w - 0.5f) / halfSize->GetWidth(), (h - 0.5f) / halfSize->GetHeight()};
     overlayLimit->SetFloat2(1, limit);
     state->EnableBlending(BlendOperandOne, BlendOperandOneMinusSourceAlpha);
-    services->GetBlitter()->DrawQuad();
+    services->GetBlitter()->DrawQuad("clouds laid over");
     state->DisableBlending();
     state->SetDepthWrite(true);
     state->EnableDepthTest(CompareFunctionLess);

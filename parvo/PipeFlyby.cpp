@@ -5,6 +5,8 @@
 #include "torvu/Blitter.h"
 #include "torvu/LayerUtils.h"
 
+#include <algorithm>
+
 namespace Parvo {
 
 using Torvu::Services;
@@ -26,6 +28,8 @@ void PipeFlyby::Load()
     cameraPosition = p->GetParameter("CameraPosition");
     timeParameter = p->GetParameter("Time");
     pixelStep = p->GetParameter("PixelStep");
+    scale = p->GetParameter("Scale");
+    limit = p->GetParameter("Limit");
     const Halvex::Utils::Vector2t<int> size = Services::Current()->GetWindowViewportSize();
     target = new Torvu::Framebuffer(true, size.x, size.y);
 }
@@ -33,8 +37,19 @@ void PipeFlyby::Load()
 void PipeFlyby::Run(float time, float start, float end)
 {
     Services* services = Services::Current();
+    Torvu::Blitter* blitter = services->GetBlitter();
+    Halvex::Graphics::Device* device = services->GetDevice();
+    // The plant is drawn at the size of the target it is shown in, in the
+    // corner of the window-sized buffer: inside a filter that works at a
+    // lower resolution, drawing every window pixel would be wasted.
+    int x, y, width, height;
+    device->GetViewport(&x, &y, &width, &height);
+    const int w = std::max(1, std::min(width, target->GetWidth()));
+    const int h = std::max(1, std::min(height, target->GetHeight()));
+    blitter->BeginPass();
     target->Bind();
-    services->GetDevice()->Clear(7, 0, 0, 0, 0, 1.0f, 0);
+    device->SetViewport(0, 0, w, h);
+    device->Clear(7, 0, 0, 0, 0, 1.0f, 0);
     Halvex::AddOns::SuperShader* shader = services->GetSuperShader();
     shader->Reset();
     shader->diffuseColor[0] = shader->diffuseColor[1] = shader->diffuseColor[2] = 0.5f;
@@ -48,8 +63,11 @@ void PipeFlyby::Run(float time, float start, float end)
     shader->shininess = 8;
     shader->Apply();
     Torvu::DrawScene(scene.Get()->root.GetFirstChild());
+    blitter->EndPass("pipes: scene");
+    blitter->BeginPass();
     smoke->Update();
     smoke->Draw();
+    blitter->EndPass("pipes: smoke");
     target->Unbind();
 
     services->GetDevice()->SetProgram(haze.Get());
@@ -57,9 +75,14 @@ void PipeFlyby::Run(float time, float start, float end)
     const float position[3] = {eye.x, eye.y, eye.z};
     cameraPosition->SetFloat3(1, position);
     timeParameter->SetFloat(1, &time);
+    // The shimmer keeps its size on screen whatever size the plant is drawn at.
     const float step[2] = {4.0f / target->GetWidth(), 4.0f / target->GetHeight()};
     pixelStep->SetFloat2(1, step);
-    services->GetBlitter()->DrawQuad();
+    const float part[2] = {float(w) / target->GetWidth(), float(h) / target->GetHeight()};
+    scale->SetFloat2(1, part);
+    const float last[2] = {(w - 0.5f) / target->GetWidth(), (h - 0.5f) / target->GetHeight()};
+    limit->SetFloat2(1, last);
+    blitter->DrawQuad("pipes: heat haze");
 }
 
 } // namespace Parvo

@@ -19,7 +19,7 @@ public:
     SmokeParticleSystem* smoke = nullptr;
     Torvu::ProgramPointer haze;
     Halvex::Graphics::Parameter *tex = nullptr, *cameraPosition = nullptr, *timeParameter = nullptr,
-                                *pixelStep = nullptr;
+                                *pixelStep = nullptr, *scale = nullptr, *limit = nullptr;
     Torvu::Framebuffer* target = nullptr;
 };
 

@@ -81,11 +81,13 @@ Framebuffer* Blitter::GetFramebuffer(int width, int height)
     return f;
 }
 
-void Blitter::DrawQuad()
+void Blitter::DrawQuad(const char* what)
 {
     Halvex::Utils::State* state = Services::Current()->GetState();
     state->DisableDepthTest();
+    BeginPass();
     quad->Draw();
+    EndPass(what, true);
     state->EnableDepthTest(Halvex::Graphics::CompareFunctionLessEqual);
 }
 
@@ -103,7 +105,7 @@ void Blitter::Blit(Texture* texture, float alpha)
     Services::Current()->GetDevice()->SetProgram(blit.Get());
     blitTex->SetSampler(texture, samplers[1]);
     blitAlpha->SetFloat(1, &alpha);
-    DrawQuad();
+    DrawQuad("blit");
 }
 
 void Blitter::BlitPositioned(Texture* texture, float alpha, float x, float y, float width, float height,
@@ -113,7 +115,7 @@ void Blitter::BlitPositioned(Texture* texture, float alpha, float x, float y, fl
     positionedTex->SetSampler(texture, samplers[1]);
     positionedAlpha->SetFloat(1, &alpha);
     Scaled(positionedScale, positionedBias, x, y, width, height, spaceWidth, spaceHeight);
-    DrawQuad();
+    DrawQuad("blit positioned");
 }
 
 void Blitter::Fill(float red, float green, float blue, float alpha)
@@ -121,7 +123,7 @@ void Blitter::Fill(float red, float green, float blue, float alpha)
     Services::Current()->GetDevice()->SetProgram(fill.Get());
     const float color[4] = {red, green, blue, alpha};
     fillColor->SetFloat4(1, color);
-    DrawQuad();
+    DrawQuad("fill");
 }
 
 void Blitter::FillPositioned(float red, float green, float blue, float alpha, float x, float y, float width,
@@ -131,7 +133,7 @@ void Blitter::FillPositioned(float red, float green, float blue, float alpha, fl
     const float color[4] = {red, green, blue, alpha};
     fillPositionedColor->SetFloat4(1, color);
     Scaled(fillPositionedScale, fillPositionedBias, x, y, width, height, spaceWidth, spaceHeight);
-    DrawQuad();
+    DrawQuad("fill positioned");
 }
 
 void Blitter::BlitBlur(Texture* texture, float stepX, float stepY)
@@ -140,7 +142,7 @@ void Blitter::BlitBlur(Texture* texture, float stepX, float stepY)
     const float step[2] = {stepX, stepY};
     blurStep->SetFloat2(1, step);
     blurTex->SetSampler(texture, samplers[1]);
-    DrawQuad();
+    DrawQuad("blur");
 }
 
 void Blitter::BlitGlow(Texture* texture, float stepX, float stepY, float gamma)
@@ -150,7 +152,7 @@ void Blitter::BlitGlow(Texture* texture, float stepX, float stepY, float gamma)
     glowStep->SetFloat2(1, step);
     glowTex->SetSampler(texture, samplers[1]);
     glowGamma->SetFloat(1, &gamma);
-    DrawQuad();
+    DrawQuad("glow");
 }
 
 void Blitter::BlitRadialBlur(Texture* texture, float c, float z, float offsetX, float offsetY)
@@ -167,7 +169,7 @@ void Blitter::BlitRadialBlur(Texture* texture, float c, float z, float offsetX, 
     radialZ->SetFloat3(1, zs);
     const float n = (1 - c) / (1 - c4);
     radialN->SetFloat(1, &n);
-    DrawQuad();
+    DrawQuad("radial blur");
 }
 
 } // namespace Torvu

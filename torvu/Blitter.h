@@ -8,6 +8,16 @@
 
 namespace Torvu {
 
+// Told about every full-screen pass and the effects' larger steps, so a
+// benchmark can see what they cost. Begin comes before the work is drawn, End
+// after, with what it is; the pairs nest.
+class PassProbe {
+public:
+    virtual ~PassProbe() = default;
+    virtual void Begin() = 0;
+    virtual void End(const char* what, bool fullScreen) = 0;
+};
+
 // The full-screen toolkit: the programs that copy, fill, blur and glow whole
 // images, the screen quad they draw, three shared sampler states and the
 // registry of framebuffers it hands out. One for the process, made by the
@@ -32,8 +42,24 @@ public:
     void BlitBlur(Halvex::Graphics::Texture* texture, float stepX, float stepY);
     void BlitGlow(Halvex::Graphics::Texture* texture, float stepX, float stepY, float gamma);
     void BlitRadialBlur(Halvex::Graphics::Texture* texture, float c, float z, float offsetX, float offsetY);
-    // Depth test off, the screen quad, depth test back on (LessEqual); the program is the caller's.
-    void DrawQuad();
+    // Depth test off, the screen quad, depth test back on (LessEqual); the
+    // program is the caller's. what names the pass for the probe.
+    void DrawQuad(const char* what = "quad");
+    // Null for none, the default; the probe is the caller's.
+    void SetProbe(PassProbe* p) { probe = p; }
+    // Around other work worth seeing in a profile (an effect's own passes).
+    void BeginPass()
+    {
+        if (probe) {
+            probe->Begin();
+        }
+    }
+    void EndPass(const char* what, bool fullScreen = false)
+    {
+        if (probe) {
+            probe->End(what, fullScreen);
+        }
+    }
 
     Halvex::Graphics::SamplerState* GetWrapSampler() const { return samplers[0]; }       // S1
     Halvex::Graphics::SamplerState* GetClampSampler() const { return samplers[1]; }      // S2
@@ -54,6 +80,7 @@ private:
     Halvex::Graphics::Parameter *radialTex, *radialOffset, *radialC, *radialZ, *radialN;
     Halvex::Utils::GeoStream* quad;
     Halvex::Graphics::SamplerState* samplers[3];
+    PassProbe* probe = nullptr;
     // Append-only; owns the framebuffers.
     Halvex::Utils::Map<Halvex::Utils::Vector4t<int>, Framebuffer*> framebuffers;
 };

@@ -135,7 +135,7 @@ void OverlayImageDrawer::Run(float time, float start, float end)
     interleavedParameter->SetBool(1, &noPath);
     timeParameter->SetFloat(1, &time);
     alphaParameter->SetFloat(1, &alpha);
-    services->GetBlitter()->DrawQuad();
+    services->GetBlitter()->DrawQuad("image drawer");
 }
 
 } // namespace Torvu

@@ -31,6 +31,13 @@ public:
     // throws "GetBlendOperands(): Invalid blend mode".
     static void GetBlendOperands(int mode, int* source, int* destination);
     void SetColorWriteMask(bool red, bool green, bool blue, bool alpha);
+    // The blending now set, to put back after a pass that needs its own.
+    const Graphics::BlendStateDesc& GetBlending() const { return blend; }
+    void SetBlending(const Graphics::BlendStateDesc& desc)
+    {
+        blend = desc;
+        blendChanged = true;
+    }
 
     void EnableDepthTest(int compare);
     void DisableDepthTest();

@@ -160,6 +160,8 @@ TEST_F(FilterTest, GlowPassCounts)
 
 TEST_F(FilterTest, RadialBlurRaisesItsConstantsEachPass)
 {
+    // A target of the filter's size takes the last pass itself.
+    services.recordingDevice.SetViewport(0, 0, 64, 64);
     Filters::RadialBlur radial(64, 64);
     radial.passes = 2;
     Log().clear();
@@ -178,6 +180,82 @@ TEST_F(FilterTest, RadialBlurRaisesItsConstantsEachPass)
     radial.Run(0, 0, 1);
     EXPECT_FLOAT_EQ(c->values[0], 0.96f);
     EXPECT_FLOAT_EQ(z->values[0], 1.04f);
+}
+
+// Every filter's last pass: into a target more than twice the filter's size
+// it runs at the filter's size, unblended, into one of the filter's own
+// buffers, and a blit carries it over with the target's blending; into a
+// target of about the filter's size it draws there itself.
+TEST_F(FilterTest, TheLastPassRunsAtTheFiltersSizeIntoALargerTarget)
+{
+    struct Pass {
+        std::string what;
+        Surface* color;
+        bool blending;
+    };
+    struct Passes : PassProbe {
+        void Begin() override {}
+        void End(const char* what, bool) override
+        {
+            Halvex::Graphics::Device* device = Services::Current()->GetDevice();
+            log.push_back({what, device->GetColorBufferCount() ? device->GetColorBuffer(0) : nullptr,
+                           Services::Current()->GetState()->GetBlending().enable});
+        }
+        std::vector<Pass> log;
+    } passes;
+    blitter->SetProbe(&passes);
+    struct Case {
+        const char* filter;
+        const char* lastPass;
+    };
+    // Glow and motion blur add their last pass themselves; the others take the target's blending.
+    const Case cases[] = {{"blur", "blur"},
+                          {"radialBlur", "radial blur"},
+                          {"depthOfField", "depth of field"},
+                          {"glow", "glow"},
+                          {"motionBlur", "glow"}};
+    for (const Case& c : cases) {
+        for (const int viewport : {320, 80}) {
+            SCOPED_TRACE(std::string(c.filter) + " into a target " + std::to_string(viewport) + " wide");
+            std::unique_ptr<TimelineElementArray> filter;
+            const std::string name = c.filter;
+            if (name == "blur") {
+                filter.reset(new Filters::Blur(64, 36));
+            } else if (name == "radialBlur") {
+                filter.reset(new Filters::RadialBlur(64, 36));
+            } else if (name == "depthOfField") {
+                filter.reset(new Filters::DepthOfField(64, 36));
+            } else if (name == "glow") {
+                filter.reset(new Filters::Glow(64, 36, 64, 36));
+            } else {
+                filter.reset(new Filters::MotionBlur(64, 36));
+            }
+            services.recordingDevice.SetViewport(0, 0, viewport, viewport * 9 / 16);
+            // Whatever the target's blending is, the filter's own last pass sees none.
+            services.recordingState.EnableBlending(2, 3);
+            passes.log.clear();
+            filter->Run(0, 0, 1);
+            services.recordingState.DisableBlending();
+            ASSERT_FALSE(passes.log.empty());
+            const Pass& last = passes.log.back();
+            if (viewport == 320) {
+                ASSERT_GE(passes.log.size(), 2u);
+                const Pass& before = passes.log[passes.log.size() - 2];
+                EXPECT_EQ(before.what, c.lastPass);
+                ASSERT_NE(before.color, nullptr);
+                EXPECT_EQ(before.color->GetWidth(), name == "motionBlur" ? 128 : 64);
+                EXPECT_FALSE(before.blending);
+                EXPECT_EQ(last.what, "blit");
+                EXPECT_EQ(last.color, nullptr);
+                EXPECT_TRUE(last.blending);
+            } else {
+                EXPECT_EQ(last.what, c.lastPass);
+                EXPECT_EQ(last.color, nullptr);
+                EXPECT_TRUE(last.blending);
+            }
+        }
+    }
+    blitter->SetProbe(nullptr);
 }
 
 TEST_F(FilterTest, EqualResolutionsGetTheirOwnFramebuffers)

@@ -27,7 +27,7 @@ void Blur::Run(float time, float start, float end)
     for (int i = 0; i < passes - 1; ++i) {
         PassInPlace(image, other, [&](Halvex::Graphics::Texture* t) { blitter->BlitBlur(t, factor * stepX, factor * stepY); });
     }
-    blitter->BlitBlur(image->GetTexture(), factor * stepX, factor * stepY);
+    DrawLastPass(other, [&] { blitter->BlitBlur(image->GetTexture(), factor * stepX, factor * stepY); });
 }
 
 } // namespace Filters

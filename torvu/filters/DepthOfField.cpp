@@ -43,7 +43,7 @@ void DepthOfField::Draw(Halvex::Graphics::Texture* image, float focusValue)
     focusParameter->SetFloat(1, &focusValue);
     tex->SetSampler(image, blitter->GetClampSampler());
     depth->SetSampler(depthTarget->GetTexture(), blitter->GetClampSampler());
-    blitter->DrawQuad();
+    blitter->DrawQuad("depth of field");
 }
 
 void DepthOfField::Run(float time, float start, float end)
@@ -69,7 +69,7 @@ void DepthOfField::Run(float time, float start, float end)
         finalFocus -= delta * 0.2f;
         std::printf("Focus: %f\n", finalFocus);
     }
-    Draw(image->GetTexture(), finalFocus);
+    DrawLastPass(other, [&] { Draw(image->GetTexture(), finalFocus); });
 }
 
 } // namespace Filters

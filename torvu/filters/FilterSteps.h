@@ -2,6 +2,8 @@
 
 // Steps the post-processing filters share.
 
+#include "halvex/utils/State.h"
+#include "torvu/Blitter.h"
 #include "torvu/Framebuffer.h"
 #include "torvu/Services.h"
 #include "torvu/TimelineElementArray.h"
@@ -30,6 +32,33 @@ template <class Draw> void PassInPlace(Framebuffer*& buffer, Framebuffer*& twin,
     draw(buffer->GetTexture());
     twin->Unbind();
     std::swap(buffer, twin);
+}
+
+// A filter's last pass draws into the target bound before the filter, most
+// often the screen, which can hold many times the pixels of the filter's own
+// buffers. Those buffers carry all the detail there is, so when the target is
+// more than twice their size the pass runs at their size into spare, a free
+// buffer of theirs, and one plain blit spreads it over the target: on a
+// software rasteriser a pass costs by the pixel and by the lookup, and a
+// blit's single lookup is the cheapest pass there is. The target's blending
+// applies to the blit, as it would have to the pass.
+template <class Draw> void DrawLastPass(Framebuffer* spare, Draw draw)
+{
+    Services* services = Services::Current();
+    int x, y, width, height;
+    services->GetDevice()->GetViewport(&x, &y, &width, &height);
+    if (double(width) * height <= 2.0 * spare->GetWidth() * spare->GetHeight()) {
+        draw();
+        return;
+    }
+    Halvex::Utils::State* state = services->GetState();
+    const Halvex::Graphics::BlendStateDesc blending = state->GetBlending();
+    state->DisableBlending();
+    spare->Bind();
+    draw();
+    spare->Unbind();
+    state->SetBlending(blending);
+    services->GetBlitter()->Blit(spare->GetTexture(), 1.0f);
 }
 
 } // namespace Filters

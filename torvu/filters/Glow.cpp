@@ -36,7 +36,7 @@ void Glow::Run(float time, float start, float end)
     }
     blitter->Blit(sceneTarget->GetTexture(), 1.0f);
     services->GetState()->EnableBlending(Halvex::Graphics::BlendOperandOne, Halvex::Graphics::BlendOperandOne);
-    blitter->BlitGlow(glow->GetTexture(), stepX, stepY, gamma);
+    DrawLastPass(other, [&] { blitter->BlitGlow(glow->GetTexture(), stepX, stepY, gamma); });
     services->GetState()->DisableBlending();
 }
 

@@ -73,7 +73,8 @@ void MotionBlur::Run(float time, float start, float end)
 
     blitter->Blit(sceneTarget->GetTexture(), 1.0f);
     state->EnableBlending(BlendOperandOne, BlendOperandOne);
-    blitter->BlitGlow(history[5]->GetTexture(), q, q, 10.0f);
+    // The trail's twin is free again after the passes above.
+    DrawLastPass(history[6], [&] { blitter->BlitGlow(history[5]->GetTexture(), q, q, 10.0f); });
     state->DisableBlending();
 }
 

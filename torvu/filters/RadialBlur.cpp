@@ -35,7 +35,7 @@ void RadialBlur::Run(float time, float start, float end)
         zz = Fourth(zz);
         cc = Fourth(cc);
     }
-    blitter->BlitRadialBlur(image->GetTexture(), cc, zz, offset[0], offset[1]);
+    DrawLastPass(other, [&] { blitter->BlitRadialBlur(image->GetTexture(), cc, zz, offset[0], offset[1]); });
 }
 
 } // namespace Filters
