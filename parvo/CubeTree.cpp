@@ -5,6 +5,7 @@
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/State.h"
+#include "torvu/Blitter.h"
 #include "torvu/LayerUtils.h"
 
 #include <cmath>
@@ -74,6 +75,8 @@ void CubeTree::Run(float time, float start, float end)
 
     Halvex::Utils::SceneGraph::Node* cubeTop = cube.Get()->root.GetFirstChild();
     const double clock = services->GetClock();
+    Torvu::Blitter* blitter = services->GetBlitter();
+    blitter->BeginPass();
     for (int i = 0; i < cubeCount; ++i) {
         const CubeNode* n = nodes[i];
         const float x = n->position[0], y = n->position[1], z = n->position[2];
@@ -96,6 +99,8 @@ void CubeTree::Run(float time, float start, float end)
         }
     }
 
+    blitter->EndPass("cube tunnel: cubes");
+    blitter->BeginPass();
     shader->specularLight = false;
     shader->diffuseColor[0] = shader->diffuseColor[1] = shader->diffuseColor[2] = shader->diffuseColor[3] = 0.3f;
     services->GetState()->SetCullFace(Halvex::Graphics::CullFaceNone);
@@ -104,7 +109,10 @@ void CubeTree::Run(float time, float start, float end)
     Torvu::UpdateScene(tunnelTop, &away, std::fmod(time, 3.3333333f));
     Torvu::DrawScene(tunnelTop);
     services->GetState()->SetCullFace(Halvex::Graphics::CullFaceBack);
+    blitter->EndPass("cube tunnel: tunnel");
+    blitter->BeginPass();
     lightning->DrawSideways(150, 0.3f);
+    blitter->EndPass("cube tunnel: lightning");
 }
 
 } // namespace Parvo

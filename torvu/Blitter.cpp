@@ -34,6 +34,9 @@ Blitter::Blitter()
     glowTex = p->GetParameter("Tex");
     glowStep = p->GetParameter("PixelStep");
     glowGamma = p->GetParameter("Gamma");
+    p = blitAdded.Load("Shaders/BlitAdded.cg");
+    addedTex = p->GetParameter("Tex");
+    addedAdded = p->GetParameter("Added");
     p = radialBlur.Load("Shaders/RadialBlur.cg");
     radialTex = p->GetParameter("Tex");
     radialOffset = p->GetParameter("Offset");
@@ -61,6 +64,9 @@ Blitter::Blitter()
     for (int i = 0; i < 3; ++i) {
         samplers[i] = device->CreateSamplerState(&descs[i]);
     }
+    const SamplerStateDesc nearest = {FilterModePoint, FilterModePoint, FilterModeNone,
+                                      AddressModeClamp, AddressModeClamp, AddressModeClamp};
+    copySampler = device->CreateSamplerState(&nearest);
 }
 
 Blitter::~Blitter()
@@ -71,6 +77,7 @@ Blitter::~Blitter()
     for (auto* s : samplers) {
         delete s;
     }
+    delete copySampler;
     quad->Release();
 }
 
@@ -100,12 +107,34 @@ void Blitter::Scaled(Parameter* scale, Parameter* bias, float x, float y, float 
     bias->SetFloat2(1, b);
 }
 
+// A blit onto a viewport of the image's own size samples every texel at its
+// centre, where the nearest texel and the blend of four are the same colour;
+// the nearest costs a software rasteriser one fetch instead of four.
+Halvex::Graphics::SamplerState* Blitter::BlitSampler(Texture* texture) const
+{
+    if (texture->GetType() != Halvex::Graphics::TextureType2D) {
+        return samplers[1];
+    }
+    auto* image = static_cast<Halvex::Graphics::Texture2D*>(texture);
+    int x, y, width, height;
+    Services::Current()->GetDevice()->GetViewport(&x, &y, &width, &height);
+    return image->GetWidth() == width && image->GetHeight() == height ? copySampler : samplers[1];
+}
+
 void Blitter::Blit(Texture* texture, float alpha)
 {
     Services::Current()->GetDevice()->SetProgram(blit.Get());
-    blitTex->SetSampler(texture, samplers[1]);
+    blitTex->SetSampler(texture, BlitSampler(texture));
     blitAlpha->SetFloat(1, &alpha);
     DrawQuad("blit");
+}
+
+void Blitter::BlitAdded(Texture* texture, Texture* added)
+{
+    Services::Current()->GetDevice()->SetProgram(blitAdded.Get());
+    addedTex->SetSampler(texture, BlitSampler(texture));
+    addedAdded->SetSampler(added, samplers[1]);
+    DrawQuad("blit added");
 }
 
 void Blitter::BlitPositioned(Texture* texture, float alpha, float x, float y, float width, float height,

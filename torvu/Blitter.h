@@ -33,6 +33,8 @@ public:
     Framebuffer* GetFramebuffer(int width, int height);
 
     void Blit(Halvex::Graphics::Texture* texture, float alpha);
+    // texture with added's colour added, in one pass (alpha is texture's).
+    void BlitAdded(Halvex::Graphics::Texture* texture, Halvex::Graphics::Texture* added);
     // Into the rectangle (x, y, width, height) of a space of spaceWidth x spaceHeight.
     void BlitPositioned(Halvex::Graphics::Texture* texture, float alpha, float x, float y, float width, float height,
                         float spaceWidth, float spaceHeight);
@@ -67,19 +69,22 @@ public:
     int GetFramebufferCount() const { return framebuffers.Count(); }
 
 private:
+    Halvex::Graphics::SamplerState* BlitSampler(Halvex::Graphics::Texture* texture) const;
     static void Scaled(Halvex::Graphics::Parameter* scale, Halvex::Graphics::Parameter* bias, float x, float y,
                        float width, float height, float spaceWidth, float spaceHeight);
 
-    ProgramPointer blit, blitPositioned, fill, fillPositioned, blitBlur, blitGlow, radialBlur;
+    ProgramPointer blit, blitPositioned, fill, fillPositioned, blitBlur, blitGlow, radialBlur, blitAdded;
     Halvex::Graphics::Parameter *blitTex, *blitAlpha;
     Halvex::Graphics::Parameter *positionedTex, *positionedAlpha, *positionedScale, *positionedBias;
     Halvex::Graphics::Parameter* fillColor;
     Halvex::Graphics::Parameter *fillPositionedColor, *fillPositionedScale, *fillPositionedBias;
     Halvex::Graphics::Parameter *blurTex, *blurStep;
+    Halvex::Graphics::Parameter *addedTex, *addedAdded;
     Halvex::Graphics::Parameter *glowTex, *glowStep, *glowGamma;
     Halvex::Graphics::Parameter *radialTex, *radialOffset, *radialC, *radialZ, *radialN;
     Halvex::Utils::GeoStream* quad;
     Halvex::Graphics::SamplerState* samplers[3];
+    Halvex::Graphics::SamplerState* copySampler;  // nearest, clamped: blits pixel for pixel
     PassProbe* probe = nullptr;
     // Append-only; owns the framebuffers.
     Halvex::Utils::Map<Halvex::Utils::Vector4t<int>, Framebuffer*> framebuffers;

@@ -29,6 +29,7 @@ void AddToolkitShaders(Testing::MapFileSystem* files)
     files->files["Shaders/Fill.cg"] = "uniform float4 Color;\n";
     files->files["Shaders/FillPositioned.cg"] = "uniform float4 Color;\nuniform float2 Scale;\nuniform float2 Bias;\n";
     files->files["Shaders/BlitBlur.cg"] = "uniform sampler2D Tex;\nuniform float2 PixelStep;\n";
+    files->files["Shaders/BlitAdded.cg"] = "uniform sampler2D Tex;\nuniform sampler2D Added;\n";
     files->files["Shaders/BlitGlow.cg"] = "uniform sampler2D Tex;\nuniform float2 PixelStep;\nuniform float Gamma;\n";
     files->files["Shaders/RadialBlur.cg"] =
         "uniform sampler2D Tex;\nuniform float2 Offset;\nuniform float3 C;\nuniform float3 Z;\nuniform float N;\n";
@@ -185,7 +186,8 @@ TEST_F(FilterTest, RadialBlurRaisesItsConstantsEachPass)
 // Every filter's last pass: into a target more than twice the filter's size
 // it runs at the filter's size, unblended, into one of the filter's own
 // buffers, and a blit carries it over with the target's blending; into a
-// target of about the filter's size it draws there itself.
+// target of about the filter's size it draws there itself. The glows, when
+// the target is not blended, copy their picture and add the glow in one pass.
 TEST_F(FilterTest, TheLastPassRunsAtTheFiltersSizeIntoALargerTarget)
 {
     struct Pass {
@@ -207,51 +209,62 @@ TEST_F(FilterTest, TheLastPassRunsAtTheFiltersSizeIntoALargerTarget)
     struct Case {
         const char* filter;
         const char* lastPass;
+        bool glows;  // ends by adding a glow to its picture
     };
-    // Glow and motion blur add their last pass themselves; the others take the target's blending.
-    const Case cases[] = {{"blur", "blur"},
-                          {"radialBlur", "radial blur"},
-                          {"depthOfField", "depth of field"},
-                          {"glow", "glow"},
-                          {"motionBlur", "glow"}};
+    const Case cases[] = {{"blur", "blur", false},
+                          {"radialBlur", "radial blur", false},
+                          {"depthOfField", "depth of field", false},
+                          {"glow", "glow", true},
+                          {"motionBlur", "glow", true}};
     for (const Case& c : cases) {
         for (const int viewport : {320, 80}) {
-            SCOPED_TRACE(std::string(c.filter) + " into a target " + std::to_string(viewport) + " wide");
-            std::unique_ptr<TimelineElementArray> filter;
-            const std::string name = c.filter;
-            if (name == "blur") {
-                filter.reset(new Filters::Blur(64, 36));
-            } else if (name == "radialBlur") {
-                filter.reset(new Filters::RadialBlur(64, 36));
-            } else if (name == "depthOfField") {
-                filter.reset(new Filters::DepthOfField(64, 36));
-            } else if (name == "glow") {
-                filter.reset(new Filters::Glow(64, 36, 64, 36));
-            } else {
-                filter.reset(new Filters::MotionBlur(64, 36));
-            }
-            services.recordingDevice.SetViewport(0, 0, viewport, viewport * 9 / 16);
-            // Whatever the target's blending is, the filter's own last pass sees none.
-            services.recordingState.EnableBlending(2, 3);
-            passes.log.clear();
-            filter->Run(0, 0, 1);
-            services.recordingState.DisableBlending();
-            ASSERT_FALSE(passes.log.empty());
-            const Pass& last = passes.log.back();
-            if (viewport == 320) {
+            for (const bool blended : {false, true}) {
+                SCOPED_TRACE(std::string(c.filter) + " into a target " + std::to_string(viewport) + " wide" +
+                             (blended ? ", blended" : ""));
+                std::unique_ptr<TimelineElementArray> filter;
+                const std::string name = c.filter;
+                if (name == "blur") {
+                    filter.reset(new Filters::Blur(64, 36));
+                } else if (name == "radialBlur") {
+                    filter.reset(new Filters::RadialBlur(64, 36));
+                } else if (name == "depthOfField") {
+                    filter.reset(new Filters::DepthOfField(64, 36));
+                } else if (name == "glow") {
+                    filter.reset(new Filters::Glow(64, 36, 64, 36));
+                } else {
+                    filter.reset(new Filters::MotionBlur(64, 36));
+                }
+                services.recordingDevice.SetViewport(0, 0, viewport, viewport * 9 / 16);
+                if (blended) {
+                    services.recordingState.EnableBlending(2, 3);
+                }
+                passes.log.clear();
+                filter->Run(0, 0, 1);
+                services.recordingState.DisableBlending();
+                ASSERT_FALSE(passes.log.empty());
+                // The motion blur switches blending off while it builds its trail.
+                const bool outer = blended && name != "motionBlur";
+                const Pass& last = passes.log.back();
+                EXPECT_EQ(last.color, nullptr);
+                if (viewport == 80) {
+                    EXPECT_EQ(last.what, c.lastPass);
+                    // The glows add theirs; the others take the target's blending.
+                    EXPECT_EQ(last.blending, outer || c.glows);
+                    continue;
+                }
                 ASSERT_GE(passes.log.size(), 2u);
                 const Pass& before = passes.log[passes.log.size() - 2];
                 EXPECT_EQ(before.what, c.lastPass);
                 ASSERT_NE(before.color, nullptr);
                 EXPECT_EQ(before.color->GetWidth(), name == "motionBlur" ? 128 : 64);
                 EXPECT_FALSE(before.blending);
-                EXPECT_EQ(last.what, "blit");
-                EXPECT_EQ(last.color, nullptr);
-                EXPECT_TRUE(last.blending);
-            } else {
-                EXPECT_EQ(last.what, c.lastPass);
-                EXPECT_EQ(last.color, nullptr);
-                EXPECT_TRUE(last.blending);
+                if (c.glows && !outer) {
+                    EXPECT_EQ(last.what, "blit added");
+                    EXPECT_FALSE(last.blending);
+                } else {
+                    EXPECT_EQ(last.what, "blit");
+                    EXPECT_EQ(last.blending, outer || c.glows);
+                }
             }
         }
     }

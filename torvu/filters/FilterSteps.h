@@ -61,5 +61,29 @@ template <class Draw> void DrawLastPass(Framebuffer* spare, Draw draw)
     services->GetBlitter()->Blit(spare->GetTexture(), 1.0f);
 }
 
+// The end of a glow: the picture copied into the target, then the glow
+// added. Where the last pass would run at the glow's size (above) and the
+// target is not blended, the glow's pass goes to spare and one pass copies
+// the picture with the glow added: a full-size pass fewer.
+template <class Draw> void DrawPictureWithGlow(Halvex::Graphics::Texture* picture, Framebuffer* spare, Draw glow)
+{
+    Services* services = Services::Current();
+    Blitter* blitter = services->GetBlitter();
+    Halvex::Utils::State* state = services->GetState();
+    int x, y, width, height;
+    services->GetDevice()->GetViewport(&x, &y, &width, &height);
+    if (!state->GetBlending().enable && double(width) * height > 2.0 * spare->GetWidth() * spare->GetHeight()) {
+        spare->Bind();
+        glow();
+        spare->Unbind();
+        blitter->BlitAdded(picture, spare->GetTexture());
+        return;
+    }
+    blitter->Blit(picture, 1.0f);
+    state->EnableBlending(Halvex::Graphics::BlendOperandOne, Halvex::Graphics::BlendOperandOne);
+    DrawLastPass(spare, glow);
+    state->DisableBlending();
+}
+
 } // namespace Filters
 } // namespace Torvu

@@ -34,10 +34,8 @@ void Glow::Run(float time, float start, float end)
     for (int i = 0; i < passes - 2; ++i) {
         PassInPlace(glow, other, [&](Halvex::Graphics::Texture* t) { blitter->BlitGlow(t, stepX, stepY, 1.0f); });
     }
-    blitter->Blit(sceneTarget->GetTexture(), 1.0f);
-    services->GetState()->EnableBlending(Halvex::Graphics::BlendOperandOne, Halvex::Graphics::BlendOperandOne);
-    DrawLastPass(other, [&] { blitter->BlitGlow(glow->GetTexture(), stepX, stepY, gamma); });
-    services->GetState()->DisableBlending();
+    DrawPictureWithGlow(sceneTarget->GetTexture(), other,
+                        [&] { blitter->BlitGlow(glow->GetTexture(), stepX, stepY, gamma); });
 }
 
 } // namespace Filters

@@ -71,11 +71,9 @@ void MotionBlur::Run(float time, float start, float end)
         lastCaptureTime = now;
     }
 
-    blitter->Blit(sceneTarget->GetTexture(), 1.0f);
-    state->EnableBlending(BlendOperandOne, BlendOperandOne);
     // The trail's twin is free again after the passes above.
-    DrawLastPass(history[6], [&] { blitter->BlitGlow(history[5]->GetTexture(), q, q, 10.0f); });
-    state->DisableBlending();
+    DrawPictureWithGlow(sceneTarget->GetTexture(), history[6],
+                        [&] { blitter->BlitGlow(history[5]->GetTexture(), q, q, 10.0f); });
 }
 
 } // namespace Filters
