@@ -88,12 +88,12 @@ Framebuffer* Blitter::GetFramebuffer(int width, int height)
     return f;
 }
 
-void Blitter::DrawQuad(const char* what)
+void Blitter::DrawQuad(const char* what, Halvex::Utils::GeoStream* shape)
 {
     Halvex::Utils::State* state = Services::Current()->GetState();
     state->DisableDepthTest();
     BeginPass();
-    quad->Draw();
+    (shape ? shape : quad)->Draw();
     EndPass(what, true);
     state->EnableDepthTest(Halvex::Graphics::CompareFunctionLessEqual);
 }

@@ -45,8 +45,9 @@ public:
     void BlitGlow(Halvex::Graphics::Texture* texture, float stepX, float stepY, float gamma);
     void BlitRadialBlur(Halvex::Graphics::Texture* texture, float c, float z, float offsetX, float offsetY);
     // Depth test off, the screen quad, depth test back on (LessEqual); the
-    // program is the caller's. what names the pass for the probe.
-    void DrawQuad(const char* what = "quad");
+    // program is the caller's. what names the pass for the probe; shape, when
+    // not null, is drawn in place of the screen quad (a part of it).
+    void DrawQuad(const char* what = "quad", Halvex::Utils::GeoStream* shape = nullptr);
     // Null for none, the default; the probe is the caller's.
     void SetProbe(PassProbe* p) { probe = p; }
     // Around other work worth seeing in a profile (an effect's own passes).

@@ -530,6 +530,7 @@ TimelineElement* DemoScript::CreateOverlay(Element* e, const String& tag)
         } else {
             OverlayImageDrawer* drawer = Make<OverlayImageDrawer>();
             drawer->image.Load(e->GetAttribute("desc"), proxy);
+            drawer->FindContent(proxy, e->GetAttribute("desc"));
             if (e->HasAttribute("path")) {
                 drawer->path.Load(e->GetAttribute("path"), proxy);
                 drawer->noPath = false;

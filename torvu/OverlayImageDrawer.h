@@ -2,6 +2,7 @@
 
 #include "AssetPointer.h"
 #include "Overlay.h"
+#include "halvex/utils/GeoStream.h"
 
 namespace Torvu {
 
@@ -13,7 +14,14 @@ namespace Torvu {
 class OverlayImageDrawer : public Overlay {
 public:
     OverlayImageDrawer();
+    ~OverlayImageDrawer() override;
+    OverlayImageDrawer(const OverlayImageDrawer&) = delete;
+    OverlayImageDrawer& operator=(const OverlayImageDrawer&) = delete;
     void Run(float time, float start, float end) override;
+    // Once the image is loaded under desc: finds the rectangle of it that
+    // has any opacity. Blending by its alpha, the drawer draws only there,
+    // as nothing else of it can change a pixel.
+    void FindContent(Halvex::Utils::Assets::Proxy* proxy, const Halvex::Utils::String& desc);
 
     ProgramPointer program;
     Halvex::Graphics::Parameter *imageParameter, *pathParameter, *timeParameter, *interleavedParameter,
@@ -21,6 +29,8 @@ public:
     TexturePointer image;
     TexturePointer path;
     bool noPath = true;
+    // The screen quad cut down to the image's content; null to draw it whole.
+    Halvex::Utils::GeoStream* content = nullptr;
 };
 
 } // namespace Torvu

@@ -7,8 +7,11 @@
 #include "OverlayImageDrawer.h"
 #include "OverlayTarget.h"
 #include "Services.h"
+#include "halvex/assets/Bitmap2D.h"
+#include "halvex/assets/Proxy.h"
 #include "halvex/utils/State.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Torvu {
@@ -124,6 +127,50 @@ OverlayImageDrawer::OverlayImageDrawer()
     alphaParameter = p->GetParameter("Alpha");
 }
 
+OverlayImageDrawer::~OverlayImageDrawer()
+{
+    if (content) {
+        content->Release();
+    }
+}
+
+void OverlayImageDrawer::FindContent(Halvex::Utils::Assets::Proxy* proxy, const Halvex::Utils::String& desc)
+{
+    using Halvex::Utils::Assets::Bitmap2D;
+    // The texture's loader has just read this bitmap; the proxy still holds it.
+    auto* bitmap = static_cast<Bitmap2D*>(proxy->Load(Halvex::Utils::Assets::AssetBitmap2D, desc, this));
+    if (!bitmap || bitmap->GetPixelFormat() != Halvex::Graphics::PixelFormatR8G8B8A8) {
+        return;
+    }
+    const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    const unsigned char* pixels = bitmap->GetData();
+    int left = width, right = -1, bottom = height, top = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (pixels[(size_t(y) * width + x) * 4 + 3]) {
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+        }
+    }
+    // A picture that fills most of its image gains nothing.
+    if (right < 0 || double(right - left + 1) * (top - bottom + 1) > 0.75 * double(width) * height) {
+        return;
+    }
+    // Rows come bottom first, as the screen quad's v runs upwards; a texel
+    // more on each side covers what linear filtering spreads.
+    const float u0 = std::max(0, left - 1) / float(width), u1 = std::min(width, right + 2) / float(width);
+    const float v0 = std::max(0, bottom - 1) / float(height), v1 = std::min(height, top + 2) / float(height);
+    content = new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), 6);
+    content->Begin(Halvex::Graphics::PrimitiveTypeTriangleList);
+    const float corners[6][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
+    for (const auto& c : corners) {
+        content->TexCoord(c[0], c[1]);
+        content->Vertex(2 * c[0] - 1, 2 * c[1] - 1, 0, 1);
+    }
+    content->End(false);
+}
+
 void OverlayImageDrawer::Run(float time, float start, float end)
 {
     Services* services = Services::Current();
@@ -135,7 +182,12 @@ void OverlayImageDrawer::Run(float time, float start, float end)
     interleavedParameter->SetBool(1, &noPath);
     timeParameter->SetFloat(1, &time);
     alphaParameter->SetFloat(1, &alpha);
-    services->GetBlitter()->DrawQuad("image drawer");
+    // Weighted by the source's alpha, the transparent rest changes nothing.
+    const Halvex::Graphics::BlendStateDesc& blending = services->GetState()->GetBlending();
+    const bool byAlpha = blending.enable && blending.sourceColor == Halvex::Graphics::BlendOperandSourceAlpha &&
+                         (blending.destinationColor == Halvex::Graphics::BlendOperandOne ||
+                          blending.destinationColor == Halvex::Graphics::BlendOperandOneMinusSourceAlpha);
+    services->GetBlitter()->DrawQuad("image drawer", byAlpha ? content : nullptr);
 }
 
 } // namespace Torvu

@@ -1,6 +1,7 @@
 // Each overlay on the real device, in a 100 x 100 overlay space that is the
 // whole 100 x 100 frame (origin at the lower left).
 
+#include "tests/support/PngFile.h"
 #include "tests/support/ReadPixel.h"
 #include "tools/view/OffscreenView.h"
 #include "torvu/Blitter.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 using namespace Torvu;
@@ -146,4 +150,69 @@ TEST_F(OverlayPixelTest, DrawersRevealAlongTheirPathOrByLines)
     draw(nullptr, 0.0f);
     EXPECT_EQ(Pixel(50, 50), 0u);
     delete gradient;
+}
+
+// A drawer blended by its image's alpha draws only the part of the screen
+// under the image's opaque texels, and leaves the same picture as the whole
+// quad; without blending it covers the screen as before.
+TEST_F(OverlayPixelTest, DrawersDrawOnlyWhereTheirImageShows)
+{
+    char pattern[] = "/tmp/parvo-drawer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    // 64 x 64, transparent but for an orange block in columns 20 to 39 and
+    // rows 10 to 29 from the top, its opacity rising along the rows.
+    std::vector<std::string> rows(64, std::string(64 * 4, '\0'));
+    for (int y = 10; y < 30; ++y) {
+        for (int x = 20; x < 40; ++x) {
+            const char texel[4] = {char(255), char(128), char(x * 4), char(100 + 5 * (y - 10))};
+            rows[y].replace(size_t(x) * 4, 4, texel, 4);
+        }
+    }
+    {
+        std::ofstream(folder + "/drawn.png", std::ios::binary) << Testing::Png(64, 64, PNG_COLOR_TYPE_RGBA, 8, rows);
+    }
+    blitter.reset();
+    view.reset(new Tools::OffscreenView(100, 100, {PARVO_ARCHIVE_FOLDER, folder}));
+    services->device = view->device;
+    services->proxy = view->proxy;
+    services->transform = view->transform;
+    services->state = view->state;
+    services->superShader = view->superShader;
+    blitter.reset(new Blitter);
+    services->blitter = blitter.get();
+
+    OverlayImageDrawer drawer;
+    drawer.image.Load("drawn.png", view->proxy);
+    drawer.FindContent(view->proxy, "drawn.png");
+    ASSERT_NE(drawer.content, nullptr);
+    Halvex::Utils::GeoStream* content = drawer.content;
+    auto frame = [&](bool blended, Halvex::Utils::GeoStream* shape) {
+        view->device->SetViewport(0, 0, 100, 100);
+        view->state->SetDefaults();
+        view->device->Clear(7, 0.2f, 0.2f, 0.2f, 1, 1, 0);
+        if (blended) {
+            view->state->EnableBlending(2, 3);
+        }
+        drawer.content = shape;
+        drawer.Run(2, 0, 1);
+        view->state->DisableBlending();
+        std::vector<unsigned> pixels;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                pixels.push_back(Pixel(x, y));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<unsigned> part = frame(true, content), whole = frame(true, nullptr);
+    EXPECT_EQ(part, whole);
+    EXPECT_NE(Pixel(47, 70), Pixel(5, 5));  // the block is there (rows run bottom up on screen)
+    EXPECT_EQ(Pixel(5, 5), 0x333333u);
+    // Unblended, the transparent texels are written too.
+    frame(false, content);
+    EXPECT_NE(Pixel(5, 5), 0x333333u);
+    drawer.content = content;
+    std::remove((folder + "/drawn.png").c_str());
+    rmdir(folder.c_str());
 }
