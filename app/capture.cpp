@@ -3,7 +3,7 @@
 // machine's speed, and the spectrum comes from the music at that time.
 //
 //   parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]
-//                 [--format mp4|png] [--output PATH]
+//                 [--format mp4|png] [--preset X264PRESET] [--output PATH]
 //   parvo-capture --sheet FILE.png --every SECONDS [--size WxH] [--start ...] [--end ...]
 //
 // mp4 streams the frames into ffmpeg with the soundtrack muxed in; png
@@ -36,7 +36,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <filesystem>
 #include <chrono>
 #include <cmath>
@@ -59,6 +61,9 @@ struct Options {
     double start = 0;
     double end = -1;  // the music's end
     std::string format = "mp4";
+    // x264's: veryfast keeps the encoder's share of the two cores small; a
+    // release can take its time for a smaller file of the same quality.
+    std::string preset = "veryfast";
     std::string output = "parvo.mp4";
     double every = 0;  // a contact sheet when set
 };
@@ -68,7 +73,7 @@ struct Options {
     std::fprintf(stderr,
                  "parvo-capture: %s\n"
                  "usage: parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]\n"
-                 "                     [--format mp4|png] [--output PATH]\n"
+                 "                     [--format mp4|png] [--preset X264PRESET] [--output PATH]\n"
                  "       parvo-capture --sheet FILE.png --every SECONDS [--size WxH] [--start S] [--end S]\n",
                  problem);
     std::exit(2);
@@ -128,6 +133,13 @@ Options Parse(int argc, char** argv)
                 Usage("this build writes png frames and sheets only");
             }
 #endif
+        } else if (option == "--preset") {
+            static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                                  "medium",    "slow",      "slower",   "veryslow"};
+            if (std::find(std::begin(presets), std::end(presets), std::string(value)) == std::end(presets)) {
+                Usage("the preset is one of x264's, ultrafast to veryslow");
+            }
+            o.preset = value;
         } else if (option == "--output") {
             o.output = value;
             outputGiven = true;
@@ -213,7 +225,7 @@ public:
                                          "-map",    "0:v",          "-map",      "1:a",
                                          // Frames arrive as OpenGL reads them, bottom row first.
                                          "-vf",     "vflip",        "-c:v",
-                                         "libx264", "-preset",      "medium",    "-crf",  "18",
+                                         "libx264", "-preset",      o.preset,    "-crf",  "18",
                                          "-pix_fmt", "yuv420p",     "-c:a",      "aac",   "-b:a",
                                          "192k",    "-shortest",    "-movflags", "+faststart",
                                          // A path that starts like an option is still a path.

@@ -4,6 +4,7 @@
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/State.h"
+#include "torvu/Blitter.h"
 #include "torvu/LayerUtils.h"
 
 #include <cmath>
@@ -45,8 +46,12 @@ void Rectifier::Run(float x, float start, float end)
 
     const Halvex::Utils::Matrix4 identity;
     Halvex::Utils::SceneGraph::Node* top = mercury.Get()->root.GetFirstChild();
+    Torvu::Blitter* blitter = services->GetBlitter();
+    blitter->BeginPass();
     Torvu::UpdateScene(top, &identity, std::fmod(2 * x, 3.3333333f));
     Torvu::DrawScene(top);
+    blitter->EndPass("rectifier: mercury");
+    blitter->BeginPass();
 
     shader->diffuseMap = environment.Get();
     shader->transparencyMap = transparency.Get();
@@ -54,11 +59,13 @@ void Rectifier::Run(float x, float start, float end)
     shader->ambientLight = shader->diffuseLight = shader->specularLight = false;
     shader->Apply();
     bell.Get()->meshes.GetValue(0)->Draw();
+    blitter->EndPass("rectifier: glass");
 }
 
 void Rectifier::RunCustom(float, float, float)
 {
     Services* services = Services::Current();
+    services->GetBlitter()->BeginPass();
     services->GetDevice()->SetProgram(depth.Get());
     const float far = 3000;
     farZ->SetFloat(1, &far);
@@ -66,6 +73,7 @@ void Rectifier::RunCustom(float, float, float)
     Halvex::Utils::SceneGraph::Node* top = mercury.Get()->root.GetFirstChild();
     Torvu::UpdateScene(top, &identity, 0);
     Torvu::DrawSceneGeometry(top);
+    services->GetBlitter()->EndPass("rectifier: depth");
 }
 
 } // namespace Parvo

@@ -2,7 +2,7 @@
 # Builds the show and measures it on this machine: frame times per section,
 # capture throughput, start-up, archive reads against unrar, sound CPU and
 # memory. Prints one Markdown report and writes it to build/bench.md.
-# Not a test: it judges nothing, and takes a few minutes.
+# Not a test: it judges nothing, and takes about twenty minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,24 +27,41 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
   "${display[@]}" ./parvo-bench --size 1280x720
   "${display[@]}" ./parvo-bench --size 1280x720 --step 0.0666667 --multisample 4
 
+  # Where the time goes: each pass finished on its own, so the frames are
+  # slower than above; only the table of parts is kept.
+  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.25 --profile | sed -n '/^Profile:/,/^$/p'
+
   echo "### Capture throughput"
   echo
-  echo "Ten seconds of the show (1:00 to 1:10) at 30 frames a second, counted from the first frame (start-up"
-  echo "apart); real time is 1.0."
+  echo "The show captured to MP4 at 30 frames a second, section by section (the script's windows), counted"
+  echo "from each run's first frame (start-up apart); real time is 1.0. PNG frames for 1:00 to 1:10."
   echo
-  echo "| size | format | frames a second | times real time |"
-  echo "|---|---|---|---|"
+  # The capture's own progress line ends with the rate since its first frame.
+  rate() {
+    "${display[@]}" ./parvo-capture "$@" 2>&1 >/dev/null |
+      tr '\r' '\n' | grep -o '([0-9.]* frames a second)' | tail -1 | tr -dc '0-9.'
+  }
   out=$(mktemp -d)
-  for size in 640x360 1280x720; do
-    for format in mp4 png; do
-      target="$out/capture.$format"
-      [ "$format" = png ] && target="$out/frames"
-      # The capture's own progress line ends with the rate since its first frame.
-      rate=$("${display[@]}" ./parvo-capture --size "$size" --start 60 --end 70 --format "$format" --output "$target" 2>&1 >/dev/null |
-        tr '\r' '\n' | grep -o '([0-9.]* frames a second)' | tail -1 | tr -dc '0-9.')
-      awk -v s="$size" -v f="$format" -v r="$rate" 'BEGIN { printf "| %s | %s | %.1f | %.2f |\n", s, f, r, r / 30 }'
-      rm -rf "$out/frames" "$out/capture.mp4"
+  for size in 1280x720 1920x1080; do
+    echo "| $size MP4 | frames a second | times real time |"
+    echo "|---|---|---|"
+    total=0
+    for start in 0 15 30 45 60 75 90 105 120 135; do
+      end=$((start + 15))
+      r=$(rate --size "$size" --start "$start" --end "$end" --format mp4 --output "$out/capture.mp4")
+      total=$(awk -v t="$total" -v r="$r" 'BEGIN { print t + 15 * 30 / r }')
+      awk -v a="$start" -v b="$end" -v r="$r" \
+        'BEGIN { printf "| %d:%02d–%d:%02d | %.1f | %.2f |\n", a / 60, a % 60, b / 60, b % 60, r, r / 30 }'
+      rm -f "$out/capture.mp4"
     done
+    awk -v t="$total" 'BEGIN { printf "| **whole show** | %.1f | %.2f (%.0f s for 150 s) |\n\n", 4500 / t, 150 / t, t }'
+  done
+  echo "| PNG frames | frames a second | times real time |"
+  echo "|---|---|---|"
+  for size in 640x360 1280x720; do
+    r=$(rate --size "$size" --start 60 --end 70 --format png --output "$out/frames")
+    awk -v s="$size" -v r="$r" 'BEGIN { printf "| %s | %.1f | %.2f |\n", s, r, r / 30 }'
+    rm -rf "$out/frames"
   done
   rm -rf "$out"
   echo

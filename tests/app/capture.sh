@@ -41,6 +41,9 @@ duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 show.mp4)
 # Bad options are refused with a clear word and code 2.
 if "$capture" --fps fast 2> err.txt; then exit 1; fi
 grep -q "not a number for --fps: fast" err.txt
+# The preset goes to ffmpeg as an argument: only x264's own names pass.
+if "$capture" --preset "-vf" 2> err.txt; then exit 1; fi
+grep -q "the preset is one of x264's" err.txt
 echo "capture ok"
 
 # Sizes are read whole and within range: "%d" once wrapped 4294967312 round to 16.
