@@ -18,6 +18,8 @@ packages=(
   fonts-crosextra-carlito ffmpeg sox imagemagick
   # scenes from standard formats
   libassimp-dev
+  # the release: packages, the clean root its test runs in, the page's screenshot
+  zip unzip debootstrap chromium
 )
 
 sudo_cmd=()

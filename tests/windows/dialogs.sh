@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, driven by keystrokes: the launcher dialog
 # opens with the show's title, Escape cancels with exit code 0, each way to a
-# fatal error shows a message box with its caption and ends with exit code 1,
-# and "Direct3D 9" plays the show to its end. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
+# fatal error shows a message box with its caption and ends with exit code 1
+# (the missing Cg runtime and D3DX 9 among them), and "Direct3D 9" plays the
+# show to its end. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
 set -uo pipefail
 build=$1 wine_exec=$2
 work="$build/dialog-tests"
@@ -61,6 +62,10 @@ check no-archive "$work/empty" "" "Error Parsing Script" 1 \
 check cancel "$build" "Escape" "" 0 ""
 check opengl-without-cg "$build" "Return" "Unhandled Exception" 1 \
   "needs the NVIDIA Cg runtime, and cg.dll could not be loaded"
+# D3DX 9 is not part of a stock Windows: without it the program still starts
+# and shows the launcher, and "Direct3D 9" ends with a message naming it.
+WINEDLLOVERRIDES="d3dx9_43=" check direct3d-without-d3dx "$build" "Up Return" "Unhandled Exception" 1 \
+  "d3dx9_43.dll could not be loaded. Install the DirectX End-User Runtime"
 # The backend list has the focus: Up chooses "Direct3D 9", which loads and
 # plays the whole show (two and a half minutes) and ends with exit code 0.
 # Windowed, without antialiasing: Tab to those controls.

@@ -590,8 +590,26 @@ bool D3D9Device::ReadBackBuffer(int width, int height, unsigned char* rgba, bool
     return ok;
 }
 
+namespace {
+
+// D3DX 9 is linked to be loaded on first use; its absence is found here,
+// before the first call would end the process with the loader's own fault.
+void RequireD3DX()
+{
+    HMODULE module = LoadLibraryA("d3dx9_43.dll");
+    if (!module) {
+        throw Exception("The \"Direct3D 9\" backend needs D3DX 9, and d3dx9_43.dll could not be loaded. Install the "
+                        "DirectX End-User Runtime (June 2010) from Microsoft, or choose \"OpenGL 2\".",
+                        ErrorDeviceCreation);
+    }
+    FreeLibrary(module);
+}
+
+} // namespace
+
 Device* CreateD3D9Device(Window* window, DepthStencilFormat depthFormat, int multisampleCount, int options)
 {
+    RequireD3DX();
     return new D3D9Device(window, depthFormat, multisampleCount, options);
 }
 

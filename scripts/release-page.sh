@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Writes the release page to standard output: the title, the video, the
+# contact sheet, the NFO, the downloads with their sizes and checksums, and
+# how to run each package. Plain HTML and CSS: nothing is fetched from
+# elsewhere. Usage: release-page.sh DIST VERSION NFO
+set -euo pipefail
+dist=$1 version=$2 nfo=$3
+linux=parvo-$version-linux-x86_64.tar.gz
+windows=parvo-$version-windows.zip
+video=parvo-$version-1080p.mp4
+sheet=parvo-$version-sheet.png
+
+escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g'; }
+size() { numfmt --to=iec-i --suffix=B --format=%.1f "$(stat -c %s "$dist/$1")"; }
+sum() { awk -v f="$1" '$2 == f { print $1 }' "$dist/SHA256SUMS"; }
+row() { # file, what
+  printf '<tr><td><a href="%s">%s</a></td><td>%s</td><td>%s</td><td><code>%s</code></td></tr>\n' \
+    "$1" "$1" "$2" "$(size "$1")" "$(sum "$1")"
+}
+
+cat <<HTML
+<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Parvo $version</title>
+<style>
+  body { margin: 0; background: #0d1016; color: #d8dde6; font: 16px/1.5 sans-serif; }
+  main { max-width: 1000px; margin: 0 auto; padding: 24px; }
+  h1 { font-size: 56px; letter-spacing: 0.3em; margin: 16px 0 0; color: #fff; }
+  h2 { margin-top: 40px; border-bottom: 1px solid #2a3140; padding-bottom: 4px; }
+  .tagline { color: #93a0b4; margin-top: 0; }
+  video, .sheet { width: 100%; display: block; background: #000; border-radius: 4px; }
+  pre { background: #151a23; padding: 16px; overflow-x: auto; border-radius: 4px; }
+  table { border-collapse: collapse; width: 100%; }
+  td, th { text-align: left; padding: 6px 8px; border-bottom: 1px solid #2a3140; vertical-align: top; }
+  code { font-size: 12px; word-break: break-all; color: #93a0b4; }
+  a { color: #8fc1ff; }
+</style>
+</head>
+<body>
+<main>
+<h1>PARVO</h1>
+<p class="tagline">Version $version &middot; a real-time demo: 3D scenes, filters and overlays to our own music</p>
+
+<video controls preload="metadata" poster="$sheet" src="$video">
+  Your browser cannot play the video here: <a href="$video">download it</a>.
+</video>
+
+<h2>Downloads</h2>
+<table>
+<tr><th>file</th><th>what</th><th>size</th><th>SHA-256</th></tr>
+$(row "$linux" "Linux (x86-64): the program, its data and the Cg runtime")
+$(row "$windows" "Windows: the program and its data")
+$(row "$video" "the whole show, 1920x1080 at 60 frames a second, with its music")
+$(row "$sheet" "a frame every few seconds")
+</table>
+<p>All checksums in <a href="SHA256SUMS">SHA256SUMS</a>.</p>
+
+<h2>Running it</h2>
+<p><b>Linux</b> (x86-64, as recent as Debian 12): unpack, then start it from its folder:</p>
+<pre>tar xzf $linux
+cd ${linux%.tar.gz}
+./parvo</pre>
+<p>It needs what a desktop has: SDL 2, GTK 3, an OpenGL driver, libvorbis, libpng, libjpeg, FreeType and
+TinyXML. NVIDIA's Cg runtime comes with it, under NVIDIA's licence (LICENSE-Cg.txt).</p>
+<p><b>Windows</b>: unpack the zip and start <code>parvo.exe</code>. "Direct3D 9" needs D3DX 9
+(<code>d3dx9_43.dll</code>, from Microsoft's DirectX End-User Runtime); "OpenGL 2" needs the NVIDIA Cg runtime
+(<code>cg.dll</code>). The program says which is missing when you choose it.</p>
+<p>In the launcher pick the resolution and antialiasing and press OK; Escape ends the show. No machine to run
+it? The video above is the show, rendered frame by frame.</p>
+
+<h2>The whole show at a glance</h2>
+<img class="sheet" src="$sheet" alt="A frame every few seconds of the show">
+
+<h2>NFO</h2>
+<pre>$(escape < "$nfo")</pre>
+</main>
+</body>
+</html>
+HTML

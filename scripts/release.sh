@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Builds what a viewer downloads, into dist/ (or --dist DIR):
+#   parvo-VERSION-linux-x86_64.tar.gz  the program, its data archive, the NFO,
+#                                      a README and the Cg runtime it needs
+#   parvo-VERSION-windows.zip          parvo.exe, its data archive, the NFO, a README
+#   parvo-VERSION-1080p.mp4            the whole show with its music, 1920x1080 at 60 fps
+#   parvo-VERSION-sheet.png            a frame every five seconds
+#   index.html                         the release page
+#   SHA256SUMS                         the downloads' checksums
+# VERSION comes from scripts/version.sh. The packages hold fixed times (the
+# last commit's) and a fixed order, so the same sources give the same bytes.
+# --quick makes a three-second video at 320x180 and a sparse sheet instead,
+# for the tests; the packages are the same.
+# Usage: release.sh [--quick] [--dist DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+quick=0
+dist=$repo/dist
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) quick=1 ;;
+    --dist) [ $# -ge 2 ] || { echo "release.sh: --dist needs a folder" >&2; exit 2; }
+            dist=$(realpath -m -- "$2"); shift ;;
+    *) echo "usage: release.sh [--quick] [--dist DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+version=$(bash scripts/version.sh)
+epoch=$(git log -1 --format=%ct)
+linux=parvo-$version-linux-x86_64
+windows=parvo-$version-windows
+video=parvo-$version-1080p.mp4
+sheet=parvo-$version-sheet.png
+
+# The Linux and Windows programs and the data archive.
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build --target parvo parvo-capture baseparvo.tv3 >/dev/null
+bash scripts/setup-windows.sh
+bash scripts/windows-deps.sh >/dev/null
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DPARVO_WINDOWS_DEPS="${PARVO_WINDOWS_CACHE:-/var/cache/parvo-windows}/deps" \
+  -DPARVO_ARCHIVE="$repo/build/baseparvo.tv3" >/dev/null
+cmake --build build-windows --target parvo >/dev/null
+
+rm -rf "$dist"
+mkdir -p "$dist"
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+# The viewers' README; $1 is linux or windows.
+readme() {
+  cat <<TEXT
+Parvo $version
+$(printf '%*s' $((6 + ${#version})) '' | tr ' ' '=')
+
+A real-time demo: two and a half minutes of 3D scenes, filters and overlays
+following our own music, all computed while you watch. parvo.nfo says more.
+
+TEXT
+  if [ "$1" = linux ]; then
+    cat <<'TEXT'
+Running it (x86-64 Linux with OpenGL, as recent as Debian 12: glibc 2.36):
+
+    cd parvo-*-linux-x86_64
+    ./parvo
+
+Start it from its own folder: it reads baseparvo.tv3 from there. The
+launcher asks for the resolution and antialiasing; OK starts the show, and
+Escape ends it. It needs what a desktop has: SDL 2, GTK 3, Mesa or another
+OpenGL driver, libvorbis, libpng, libjpeg, FreeType and TinyXML (on Debian:
+libsdl2-2.0-0 libgtk-3-0 libgl1 libvorbisfile3 libpng16-16 libjpeg62-turbo
+libfreetype6 libtinyxml2.6.2v5).
+
+libCg.so and libCgGL.so are NVIDIA's Cg runtime, unmodified, redistributed
+under NVIDIA's licence (LICENSE-Cg.txt).
+
+If your machine cannot run it, watch the video on the release page.
+TEXT
+  else
+    cat <<'TEXT'
+Running it (Windows 7 or newer):
+
+    Unpack the folder and start parvo.exe.
+
+The launcher asks for the renderer, resolution and antialiasing; OK starts
+the show, and Escape ends it. "Direct3D 9" needs D3DX 9 (d3dx9_43.dll, from
+Microsoft's DirectX End-User Runtime, June 2010); "OpenGL 2" needs the NVIDIA
+Cg runtime (cg.dll and cgGL.dll, from the Cg Toolkit). The program says which
+is missing when you choose it.
+
+If your machine cannot run it, watch the video on the release page.
+TEXT
+  fi
+}
+
+# Fixed times and modes, then the archive in name order.
+settle() {
+  find "$1" -type d -exec chmod 755 {} +
+  find "$1" -type f -exec chmod 644 {} +
+  find "$1" -exec touch -h -d "@$epoch" {} +
+}
+
+mkdir "$stage/$linux"
+strip -o "$stage/$linux/parvo" build/parvo
+cp build/baseparvo.tv3 data/parvo.nfo "$stage/$linux/"
+cp /usr/lib/x86_64-linux-gnu/libCg.so /usr/lib/x86_64-linux-gnu/libCgGL.so "$stage/$linux/"
+cp /usr/share/doc/libcg/copyright "$stage/$linux/LICENSE-Cg.txt"
+readme linux > "$stage/$linux/README.txt"
+settle "$stage/$linux"
+chmod 755 "$stage/$linux/parvo"
+tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
+  -C "$stage" -cf - "$linux" | gzip -n -9 > "$dist/$linux.tar.gz"
+
+mkdir "$stage/$windows"
+x86_64-w64-mingw32-strip -o "$stage/$windows/parvo.exe" build-windows/parvo.exe
+cp build/baseparvo.tv3 "$stage/$windows/"
+sed 's/$/\r/' data/parvo.nfo > "$stage/$windows/parvo.nfo"
+readme windows | sed 's/$/\r/' > "$stage/$windows/README.txt"
+settle "$stage/$windows"
+# Zip keeps local times: read them as UTC. -X: no owners or extra times.
+(cd "$stage" && find "$windows" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -9 -q "$dist/$windows.zip" -@)
+
+# The video and the contact sheet, rendered offline from the Linux build.
+display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+cd build
+if [ $quick -eq 1 ]; then
+  "${display[@]}" ./parvo-capture --size 320x180 --fps 10 --end 3 --output "$dist/$video" 2>/dev/null
+  "${display[@]}" ./parvo-capture --sheet "$dist/$sheet" --every 30 --size 320x180 2>/dev/null
+else
+  "${display[@]}" ./parvo-capture --size 1920x1080 --fps 60 --preset slow --output "$dist/$video" 2>/dev/null
+  "${display[@]}" ./parvo-capture --sheet "$dist/$sheet" --every 5 --size 320x180 2>/dev/null
+fi
+cd "$repo"
+
+(cd "$dist" && sha256sum "$linux.tar.gz" "$windows.zip" "$video" "$sheet" > SHA256SUMS)
+bash scripts/release-page.sh "$dist" "$version" data/parvo.nfo > "$dist/index.html"
+echo "release $version written to $dist:"
+ls -l "$dist"
