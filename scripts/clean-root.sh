@@ -43,7 +43,7 @@ status=0
 "${sudo_cmd[@]}" chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
   DEBIAN_FRONTEND=noninteractive HOME=/root \
   apt-get install -y -q --no-install-recommends \
-    libsdl2-2.0-0 libgtk-3-0 libgl1 libglx-mesa0 libgl1-mesa-dri libvorbisfile3 libpng16-16 \
+    libsdl2-2.0-0 libgtk-3-0 libopengl0 libgl1 libglx-mesa0 libgl1-mesa-dri libvorbisfile3 libpng16-16 \
     libjpeg62-turbo libfreetype6 libtinyxml2.6.2v5 zlib1g fonts-dejavu-core xvfb xauth >&2 || status=$?
 "${sudo_cmd[@]}" umount "$root/proc"
 [ $status -eq 0 ] || exit $status

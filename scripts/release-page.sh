@@ -9,9 +9,14 @@ linux=parvo-$version-linux-x86_64.tar.gz
 windows=parvo-$version-windows.zip
 video=parvo-$version-1080p.mp4
 sheet=parvo-$version-sheet.png
+poster=parvo-$version-poster.png
 
 escape() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g'; }
-size() { numfmt --to=iec-i --suffix=B --format=%.1f "$(stat -c %s "$dist/$1")"; }
+size() {
+  stat -c %s "$dist/$1" | awk '{ n = $1; u = "bytes"; if (n >= 1048576) { n /= 1048576; u = "MiB" }
+                                 else if (n >= 1024) { n /= 1024; u = "KiB" }
+                                 printf (u == "bytes" ? "%d %s" : "%.1f %s"), n, u }'
+}
 sum() { awk -v f="$1" '$2 == f { print $1 }' "$dist/SHA256SUMS"; }
 row() { # file, what
   printf '<tr><td><a href="%s">%s</a></td><td>%s</td><td>%s</td><td><code>%s</code></td></tr>\n' \
@@ -36,6 +41,7 @@ cat <<HTML
   table { border-collapse: collapse; width: 100%; }
   td, th { text-align: left; padding: 6px 8px; border-bottom: 1px solid #2a3140; vertical-align: top; }
   code { font-size: 12px; word-break: break-all; color: #93a0b4; }
+  td:nth-child(3) { white-space: nowrap; }
   a { color: #8fc1ff; }
 </style>
 </head>
@@ -44,7 +50,7 @@ cat <<HTML
 <h1>PARVO</h1>
 <p class="tagline">Version $version &middot; a real-time demo: 3D scenes, filters and overlays to our own music</p>
 
-<video controls preload="metadata" poster="$sheet" src="$video">
+<video controls preload="metadata" poster="$poster" src="$video">
   Your browser cannot play the video here: <a href="$video">download it</a>.
 </video>
 

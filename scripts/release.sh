@@ -5,6 +5,7 @@
 #   parvo-VERSION-windows.zip          parvo.exe, its data archive, the NFO, a README
 #   parvo-VERSION-1080p.mp4            the whole show with its music, 1920x1080 at 60 fps
 #   parvo-VERSION-sheet.png            a frame every five seconds
+#   parvo-VERSION-poster.png           the title, the video's still on the page
 #   index.html                         the release page
 #   SHA256SUMS                         the downloads' checksums
 # VERSION comes from scripts/version.sh. The packages hold fixed times (the
@@ -30,10 +31,13 @@ done
 
 version=$(bash scripts/version.sh)
 epoch=$(git log -1 --format=%ct)
+# Tools that stamp their output (strip writes a PE header's time) take this one.
+export SOURCE_DATE_EPOCH=$epoch
 linux=parvo-$version-linux-x86_64
 windows=parvo-$version-windows
 video=parvo-$version-1080p.mp4
 sheet=parvo-$version-sheet.png
+poster=parvo-$version-poster.png
 
 # The Linux and Windows programs and the data archive.
 bash scripts/setup.sh
@@ -72,7 +76,7 @@ Start it from its own folder: it reads baseparvo.tv3 from there. The
 launcher asks for the resolution and antialiasing; OK starts the show, and
 Escape ends it. It needs what a desktop has: SDL 2, GTK 3, Mesa or another
 OpenGL driver, libvorbis, libpng, libjpeg, FreeType and TinyXML (on Debian:
-libsdl2-2.0-0 libgtk-3-0 libgl1 libvorbisfile3 libpng16-16 libjpeg62-turbo
+libsdl2-2.0-0 libgtk-3-0 libopengl0 libgl1 libvorbisfile3 libpng16-16 libjpeg62-turbo
 libfreetype6 libtinyxml2.6.2v5).
 
 libCg.so and libCgGL.so are NVIDIA's Cg runtime, unmodified, redistributed
@@ -131,12 +135,16 @@ if [ $quick -eq 1 ]; then
   "${display[@]}" ./parvo-capture --size 320x180 --fps 10 --end 3 --output "$dist/$video" 2>/dev/null
   "${display[@]}" ./parvo-capture --sheet "$dist/$sheet" --every 30 --size 320x180 2>/dev/null
 else
-  "${display[@]}" ./parvo-capture --size 1920x1080 --fps 60 --preset slow --output "$dist/$video" 2>/dev/null
+  "${display[@]}" ./parvo-capture --size 1920x1080 --fps 60 --preset medium --output "$dist/$video" 2>/dev/null
   "${display[@]}" ./parvo-capture --sheet "$dist/$sheet" --every 5 --size 320x180 2>/dev/null
 fi
+# The title written over the sea.
+"${display[@]}" ./parvo-capture --format png --start 11 --end 11.05 --fps 20 --size 1280x720 --output "$stage/poster" \
+  2>/dev/null
+cp "$stage/poster/frame_000000.png" "$dist/$poster"
 cd "$repo"
 
-(cd "$dist" && sha256sum "$linux.tar.gz" "$windows.zip" "$video" "$sheet" > SHA256SUMS)
+(cd "$dist" && sha256sum "$linux.tar.gz" "$windows.zip" "$video" "$sheet" "$poster" > SHA256SUMS)
 bash scripts/release-page.sh "$dist" "$version" data/parvo.nfo > "$dist/index.html"
 echo "release $version written to $dist:"
 ls -l "$dist"

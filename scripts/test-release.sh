@@ -32,7 +32,8 @@ bash scripts/release.sh --quick --dist "$work/a" >/dev/null
 bash scripts/release.sh --quick --dist "$work/b" >/dev/null
 dist=$work/a
 
-files="$linux.tar.gz $windows.zip parvo-$version-1080p.mp4 parvo-$version-sheet.png index.html SHA256SUMS"
+files="$linux.tar.gz $windows.zip parvo-$version-1080p.mp4 parvo-$version-sheet.png parvo-$version-poster.png
+       index.html SHA256SUMS"
 missing=0
 for f in $files; do [ -s "$dist/$f" ] || { echo "  missing $f"; missing=1; }; done
 if [ $missing -eq 0 ] && (cd "$dist" && sha256sum --quiet -c SHA256SUMS); then
@@ -72,11 +73,11 @@ in_root() {
     "/opt/parvo-test/$linux" "$@"
 }
 unresolved=$(in_root ldd ./parvo ./parvo-capture 2>&1 | grep -c 'not found' || true)
-cg=$(in_root ldd ./parvo | awk '/libCg.so/ {print $3}')
+cg=$(in_root ldd ./parvo | awk '/libCg.so/ {print $3}' | sed 's|/\./|/|')
 if [ "$unresolved" -eq 0 ] && [ "$cg" = "/opt/parvo-test/$linux/libCg.so" ]; then
   pass "release.TheLinuxProgramFindsEveryLibraryInACleanSystem"
 else
-  in_root ldd ./parvo | sed 's/^/  /'
+  in_root ldd ./parvo ./parvo-capture | grep -E 'not found|libCg' | sed 's/^/  /'
   fail "release.TheLinuxProgramFindsEveryLibraryInACleanSystem"
 fi
 shot="--format png --start 8 --end 10 --fps 1 --size 320x180"
