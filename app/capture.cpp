@@ -38,6 +38,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <iterator>
 #include <filesystem>
 #include <chrono>
@@ -248,28 +252,50 @@ public:
             throw std::runtime_error("cannot start ffmpeg");
         }
         input = fdopen(pipeEnds[1], "wb");
+        // An ffmpeg that gives up closes the pipe: writing to it then fails
+        // with a word of ours instead of a signal that ends us silently.
+        std::signal(SIGPIPE, SIG_IGN);
+        writer = std::thread([this] { Feed(); });
     }
 
     ~VideoSink() override
     {
         if (input) {
-            Finish();
+            try {
+                Finish();
+            } catch (const std::exception&) {
+                // Already reported by the frame that failed; nothing more to do while unwinding.
+            }
         }
         unlink(audioPath.c_str());
     }
 
+    // The frame is copied for the feeding thread, which hands it to ffmpeg
+    // while the next one renders; this waits only while the copy before is
+    // still unsent.
     void Write(const unsigned char* rgba, int width, int height, long) override
     {
         const size_t bytes = size_t(width) * height * 4;
-        if (std::fwrite(rgba, 1, bytes, input) != bytes) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !full || failed; });
+        if (failed) {
             throw std::runtime_error("ffmpeg stopped taking frames");
         }
+        pending.assign(rgba, rgba + bytes);
+        full = true;
+        changed.notify_all();
     }
 
     void Finish() override
     {
+        StopFeeding();
+        const bool lost = failed;
         std::fclose(input);
         input = nullptr;
+        if (lost) {
+            waitpid(pid, nullptr, 0);
+            throw std::runtime_error("ffmpeg stopped taking frames");
+        }
         int status = 0;
         waitpid(pid, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -278,10 +304,53 @@ public:
     }
 
 private:
+    // The feeding thread: sends each copied frame, its own buffer traded
+    // with the pending one, so after the first two frames nothing is allocated.
+    void Feed()
+    {
+        std::vector<unsigned char> frame;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return full || done; });
+                if (!full) {
+                    return;
+                }
+                frame.swap(pending);
+                full = false;
+                changed.notify_all();
+            }
+            if (std::fwrite(frame.data(), 1, frame.size(), input) != frame.size()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                failed = true;
+                changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    void StopFeeding()
+    {
+        if (!writer.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            changed.notify_all();
+        }
+        writer.join();
+    }
+
     std::string output;
     std::string audioPath;
     pid_t pid = 0;
     FILE* input = nullptr;
+    std::thread writer;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<unsigned char> pending;
+    bool full = false, done = false, failed = false;
 };
 #endif
 

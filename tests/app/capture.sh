@@ -41,6 +41,11 @@ duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 show.mp4)
 # Bad options are refused with a clear word and code 2.
 if "$capture" --fps fast 2> err.txt; then exit 1; fi
 grep -q "not a number for --fps: fast" err.txt
+# An encoder that gives up ends the capture with a word, not a signal.
+status=0
+"$capture" --size 160x90 --end 2 --output no-such-folder/show.mp4 2> err.txt || status=$?
+[ "$status" -eq 1 ] || { echo "a failing encoder: exit $status, expected 1"; cat err.txt; exit 1; }
+grep -q "ffmpeg" err.txt
 # The preset goes to ffmpeg as an argument: only x264's own names pass.
 if "$capture" --preset "-vf" 2> err.txt; then exit 1; fi
 grep -q "the preset is one of x264's" err.txt
