@@ -29,7 +29,8 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
 
   # Where the time goes: each pass finished on its own, so the frames are
   # slower than above; only the table of parts is kept.
-  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.25 --profile | sed -n '/^Profile:/,/^$/p'
+  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.25 --profile |
+    awk '/^Profile:/ { on = 1 } on { print } on && /^\|/ { table = 1 } on && table && /^$/ { exit }'
 
   echo "### Capture throughput"
   echo
