@@ -136,10 +136,14 @@ OverlayImageDrawer::~OverlayImageDrawer()
 
 void OverlayImageDrawer::FindContent(Halvex::Utils::Assets::Proxy* proxy, const Halvex::Utils::String& desc)
 {
-    using Halvex::Utils::Assets::Bitmap2D;
+    // A texture given level by level ("a;b") or as cube faces ("x_*") is no
+    // one bitmap; it is drawn whole.
+    if (desc.IndexOf(';', 0) >= 0 || desc.IndexOf('*', 0) >= 0) {
+        return;
+    }
     // The texture's loader has just read this bitmap; the proxy still holds it.
-    auto* bitmap = static_cast<Bitmap2D*>(proxy->Load(Halvex::Utils::Assets::AssetBitmap2D, desc, this));
-    if (!bitmap || bitmap->GetPixelFormat() != Halvex::Graphics::PixelFormatR8G8B8A8) {
+    Halvex::Utils::Assets::Bitmap2D* bitmap = proxy->LoadBitmap2D(desc, this);
+    if (bitmap->GetPixelFormat() != Halvex::Graphics::PixelFormatR8G8B8A8) {
         return;
     }
     const int width = bitmap->GetWidth(), height = bitmap->GetHeight();

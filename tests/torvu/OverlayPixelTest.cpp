@@ -205,6 +205,12 @@ TEST_F(OverlayPixelTest, DrawersDrawOnlyWhereTheirImageShows)
         }
         return pixels;
     };
+    // An image given level by level is drawn whole, and still loads.
+    {
+        OverlayImageDrawer levels;
+        EXPECT_NO_THROW(levels.FindContent(view->proxy, "drawn.png;drawn.png"));
+        EXPECT_EQ(levels.content, nullptr);
+    }
     const std::vector<unsigned> part = frame(true, content), whole = frame(true, nullptr);
     EXPECT_EQ(part, whole);
     EXPECT_NE(Pixel(47, 70), Pixel(5, 5));  // the block is there (rows run bottom up on screen)
