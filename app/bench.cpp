@@ -24,16 +24,16 @@
 
 #include "FixedLauncher.h"
 
+#include "torvu/Demo.h"
+#include "torvu/archive/RarArchive.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/services/FatalError.h"
+#include "torvu/services/Services.h"
+#include "torvu/timeline/Timeline.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/Exception.h"
 #include "parvo/Layers.h"
-#include "torvu/Blitter.h"
-#include "torvu/Demo.h"
-#include "torvu/FatalError.h"
-#include "torvu/RarArchive.h"
-#include "torvu/Services.h"
-#include "torvu/Timeline.h"
 
 #include <GL/gl.h>
 #include <link.h>

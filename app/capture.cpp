@@ -18,16 +18,16 @@
 #else
 #include "halvex/graphics/opengl/GLDevice.h"
 #endif
+#include "torvu/Demo.h"
+#include "torvu/archive/RarArchive.h"
+#include "torvu/loading/Loader.h"
+#include "torvu/services/FatalError.h"
 #include "halvex/platform/ErrorBox.h"
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/Exception.h"
-#include "torvu/Demo.h"
-#include "torvu/FatalError.h"
-#include "torvu/Loader.h"
-#include "torvu/RarArchive.h"
 #include "parvo/Layers.h"
-#include "tools/view/PngFile.h"
 #include "tools/args/Arguments.h"
+#include "tools/view/PngFile.h"
 
 #include <png.h>
 #ifndef _WIN32

@@ -16,6 +16,11 @@
 
 #include "FixedLauncher.h"
 
+#include "torvu/Demo.h"
+#include "torvu/archive/DirectoryFileSystem.h"
+#include "torvu/archive/MemoryFile.h"
+#include "torvu/services/FatalError.h"
+#include "torvu/timeline/Timeline.h"
 #include "halvex/assets/Font.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/utils/BuildFromTinyXml.h"
@@ -24,11 +29,6 @@
 #include "halvex/utils/Timer.h"
 #include "halvex/utils/Transform.h"
 #include "parvo/Layers.h"
-#include "torvu/Demo.h"
-#include "torvu/DirectoryFileSystem.h"
-#include "torvu/FatalError.h"
-#include "torvu/MemoryFile.h"
-#include "torvu/Timeline.h"
 
 #include <SDL2/SDL.h>
 #include <tinyxml.h>

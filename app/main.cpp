@@ -1,11 +1,11 @@
 // The program entry: opens the data archive, makes the application object and
 // plays the show.
 
+#include "torvu/Demo.h"
+#include "torvu/archive/RarArchive.h"
+#include "torvu/services/FatalError.h"
 #include "halvex/platform/ErrorBox.h"
 #include "halvex/utils/Exception.h"
-#include "torvu/Demo.h"
-#include "torvu/FatalError.h"
-#include "torvu/RarArchive.h"
 #include "parvo/Layers.h"
 
 #include <cstdio>

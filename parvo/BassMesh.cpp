@@ -1,11 +1,11 @@
 #include "BassMesh.h"
 
 #include "LightningFractal.h"
+#include "torvu/render/LayerUtils.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/UtilsException.h"
-#include "torvu/LayerUtils.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "Bunkers.h"
 
+#include "torvu/render/Blitter.h"
+#include "torvu/render/LayerUtils.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/State.h"
-#include "torvu/Blitter.h"
-#include "torvu/LayerUtils.h"
 
 namespace Parvo {
 

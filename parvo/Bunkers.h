@@ -3,8 +3,8 @@
 #include "Clouds.h"
 #include "Horizon.h"
 #include "Water.h"
-#include "torvu/AssetPointer.h"
-#include "torvu/Layer.h"
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/render/Layer.h"
 
 namespace Parvo {
 

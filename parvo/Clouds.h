@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PuffBuffer.h"
-#include "torvu/AssetPointer.h"
-#include "torvu/Framebuffer.h"
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/render/Framebuffer.h"
 
 namespace Parvo {
 

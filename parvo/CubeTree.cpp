@@ -2,11 +2,11 @@
 
 #include "LightningCore.h"
 #include "LightningFractal.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/render/LayerUtils.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/State.h"
-#include "torvu/Blitter.h"
-#include "torvu/LayerUtils.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Lightning.h"
-#include "torvu/AssetPointer.h"
-#include "torvu/Layer.h"
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/render/Layer.h"
 
 namespace Parvo {
 

@@ -1,8 +1,8 @@
 #include "EffectMath.h"
 
+#include "torvu/render/LayerUtils.h"
 #include "halvex/assets/Geometry.h"
 #include "halvex/utils/UtilsException.h"
-#include "torvu/LayerUtils.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "torvu/AssetPointer.h"
+#include "torvu/loading/AssetPointer.h"
 
 namespace Parvo {
 

@@ -7,7 +7,7 @@
 #include "Progressbar.h"
 #include "Rectifier.h"
 #include "VectorSlime.h"
-#include "torvu/DemoScript.h"
+#include "torvu/script/DemoScript.h"
 
 namespace Parvo {
 

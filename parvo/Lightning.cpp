@@ -6,9 +6,9 @@
 #include "LightningCore.h"
 #include "LightningFractal.h"
 #include "LightningLine.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/services/Services.h"
 #include "halvex/utils/State.h"
-#include "torvu/Blitter.h"
-#include "torvu/Services.h"
 
 #include <cstdlib>
 

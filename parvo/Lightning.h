@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LightningNode.h"
+#include "torvu/loading/AssetPointer.h"
 #include "halvex/utils/Array.h"
-#include "torvu/AssetPointer.h"
 
 namespace Parvo {
 

@@ -4,10 +4,10 @@
 #include "EffectMath.h"
 #include "Horizon.h"
 #include "Water.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/services/Services.h"
 #include "halvex/utils/State.h"
 #include "halvex/utils/Transform.h"
-#include "torvu/Blitter.h"
-#include "torvu/Services.h"
 
 #include <algorithm>
 

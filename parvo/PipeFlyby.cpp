@@ -1,9 +1,9 @@
 #include "PipeFlyby.h"
 
+#include "torvu/render/Blitter.h"
+#include "torvu/render/LayerUtils.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
-#include "torvu/Blitter.h"
-#include "torvu/LayerUtils.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "SmokeParticleSystem.h"
-#include "torvu/AssetPointer.h"
-#include "torvu/Framebuffer.h"
-#include "torvu/Layer.h"
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/render/Framebuffer.h"
+#include "torvu/render/Layer.h"
 
 namespace Parvo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/render/Layer.h"
 #include "halvex/utils/GeoStream.h"
-#include "torvu/AssetPointer.h"
-#include "torvu/Layer.h"
 
 namespace Parvo {
 

@@ -1,11 +1,11 @@
 #include "Rectifier.h"
 
+#include "torvu/render/Blitter.h"
+#include "torvu/render/LayerUtils.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/State.h"
-#include "torvu/Blitter.h"
-#include "torvu/LayerUtils.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "torvu/AssetPointer.h"
-#include "torvu/Layer.h"
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/render/Layer.h"
 
 namespace Parvo {
 

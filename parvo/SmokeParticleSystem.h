@@ -1,7 +1,7 @@
 #pragma once
 
-#include "torvu/AssetPointer.h"
-#include "torvu/Billboards.h"
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/render/Billboards.h"
 
 namespace Parvo {
 

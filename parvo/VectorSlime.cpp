@@ -1,11 +1,11 @@
 #include "VectorSlime.h"
 
 #include "EffectMath.h"
+#include "torvu/services/Services.h"
 #include "halvex/addons/SuperShader.h"
+#include "halvex/assets/Scene.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/State.h"
-#include "halvex/assets/Scene.h"
-#include "torvu/Services.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,11 +5,11 @@
 
 #include "Demo.h"
 
-#include "FatalError.h"
-#include "Blitter.h"
 #include "Fit.h"
-#include "Framebuffer.h"
-#include "gui/CameraEditor.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/render/Framebuffer.h"
+#include "torvu/script/CameraEditor.h"
+#include "torvu/services/FatalError.h"
 #include "halvex/graphics/opengl/OpenGLDevice.h"
 #ifdef _WIN32
 #include "halvex/graphics/d3d9/D3D9Device.h"

@@ -1,11 +1,14 @@
+// torvu/: the application, above every folder of the engine: the launcher's
+// choices, the device, the run from loading to the end of the music, the input
+// snapshot and the picture's fit in the window.
 #pragma once
 
-#include "DemoScript.h"
 #include "InputSnapshot.h"
-#include "Services.h"
-#include "SoundSystem.h"
-#include "Soundtrack.h"
-#include "gui/LauncherDialog.h"
+#include "torvu/gui/LauncherDialog.h"
+#include "torvu/script/DemoScript.h"
+#include "torvu/services/Services.h"
+#include "torvu/sound/SoundSystem.h"
+#include "torvu/sound/Soundtrack.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/utils/State.h"
 #include "halvex/utils/Timer.h"

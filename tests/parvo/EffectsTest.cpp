@@ -1,6 +1,10 @@
 // The show's effects against the headless device, with the real content
 // (the archive's sources and what the build generated).
 
+#include "torvu/archive/DirectoryFileSystem.h"
+#include "torvu/render/Billboards.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/render/LayerUtils.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Geometry.h"
 #include "halvex/assets/Scene.h"
@@ -17,10 +21,6 @@
 #include "parvo/SmokeParticleSystem.h"
 #include "parvo/VectorSlime.h"
 #include "tests/support/TestServices.h"
-#include "torvu/Billboards.h"
-#include "torvu/Blitter.h"
-#include "torvu/DirectoryFileSystem.h"
-#include "torvu/LayerUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // filter and overlay - run frame by frame at 30 frames a second of show time
 // against the headless device, with every heap allocation counted.
 
+#include "torvu/archive/DirectoryFileSystem.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/script/DemoScript.h"
+#include "torvu/services/FatalError.h"
 #include "halvex/addons/SuperShader.h"
 #include "parvo/Layers.h"
 #include "tests/support/TestServices.h"
-#include "torvu/Blitter.h"
-#include "torvu/DemoScript.h"
-#include "torvu/DirectoryFileSystem.h"
-#include "torvu/FatalError.h"
 
 #include <gtest/gtest.h>
 

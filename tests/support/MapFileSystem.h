@@ -4,8 +4,8 @@
 // gives an empty stream (as the data archive does), and it counts the
 // streams that are still open.
 
+#include "torvu/archive/MemoryFile.h"
 #include "halvex/utils/FileSystem.h"
-#include "torvu/MemoryFile.h"
 
 #include <cstdio>
 #include <cstring>

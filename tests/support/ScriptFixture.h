@@ -5,11 +5,11 @@
 // device, the test services, and fatal errors thrown back to the test as
 // Fatal so that it goes on after them.
 
+#include "torvu/script/DemoScript.h"
+#include "torvu/services/FatalError.h"
 #include "halvex/assets/Proxy.h"
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/TestServices.h"
-#include "torvu/DemoScript.h"
-#include "torvu/FatalError.h"
 
 #include <gtest/gtest.h>
 

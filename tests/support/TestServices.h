@@ -4,10 +4,10 @@
 // and transform, settable loader, phase flags, clock and spectrum. Registers
 // itself while alive.
 
+#include "torvu/script/StandaloneServices.h"
 #include "halvex/utils/State.h"
 #include "halvex/utils/Transform.h"
 #include "tests/support/RecordingDevice.h"
-#include "torvu/Services.h"
 
 namespace Testing {
 

@@ -2,12 +2,12 @@
 // expected images and scenes, the same bytes every time, and bad recipes a
 // message with file and line and no output.
 
+#include "torvu/archive/DirectoryFileSystem.h"
 #include "halvex/assets/Bitmap2D.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/scenegraph/KeyframedController.h"
 #include "tests/support/RecordingDevice.h"
-#include "torvu/DirectoryFileSystem.h"
 
 #include <gtest/gtest.h>
 

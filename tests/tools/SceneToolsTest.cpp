@@ -1,12 +1,12 @@
 // hsgconv and hsginfo as a user runs them: scenes written here in glTF,
 // COLLADA and OBJ are converted, loaded back through the proxy and posed.
 
+#include "torvu/archive/DirectoryFileSystem.h"
 #include "halvex/assets/Bitmap2D.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/assets/Scene.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/RecordingDevice.h"
-#include "torvu/DirectoryFileSystem.h"
 
 #include <gtest/gtest.h>
 

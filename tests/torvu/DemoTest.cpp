@@ -1,13 +1,13 @@
-#include "halvex/platform/Context.h"
-#include "halvex/utils/Exception.h"
-#include "tests/support/MapFileSystem.h"
-#include "tests/support/ScriptFixture.h"
 #include "torvu/Demo.h"
-#include "torvu/FatalError.h"
 #include "torvu/Fit.h"
 #include "torvu/InputSnapshot.h"
 #include "torvu/gui/LauncherDialog.h"
 #include "torvu/gui/LauncherModel.h"
+#include "torvu/services/FatalError.h"
+#include "halvex/platform/Context.h"
+#include "halvex/utils/Exception.h"
+#include "tests/support/MapFileSystem.h"
+#include "tests/support/ScriptFixture.h"
 
 #include <gtest/gtest.h>
 

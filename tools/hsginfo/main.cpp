@@ -4,6 +4,7 @@
 //
 //   hsginfo FILE.hsg [--data DIR] [--at SECONDS]...
 
+#include "torvu/archive/DirectoryFileSystem.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/assets/WrapperAsset.h"
@@ -11,7 +12,6 @@
 #include "halvex/utils/Exception.h"
 #include "tests/support/RecordingDevice.h"
 #include "tools/args/Arguments.h"
-#include "torvu/DirectoryFileSystem.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -5,13 +5,13 @@
 //
 //   hsgview FILE.hsg [--data DIR]... [--out FILE.png] [--time T] [--size WxH] [--loop SECONDS]
 
+#include "torvu/render/LayerUtils.h"
+#include "torvu/script/StandaloneServices.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/platform/SDLWindow.h"
 #include "halvex/utils/Exception.h"
-#include "tools/view/OffscreenView.h"
-#include "torvu/LayerUtils.h"
-#include "torvu/Services.h"
 #include "tools/args/Arguments.h"
+#include "tools/view/OffscreenView.h"
 
 #include <SDL2/SDL.h>
 

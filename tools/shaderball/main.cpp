@@ -8,13 +8,13 @@
 // transparency, depth (world-Z output). The maps are made here: a checker
 // with round holes in its alpha (also its height), bumps, a sky image.
 
+#include "torvu/archive/MemoryFile.h"
 #include "halvex/assets/Geometry.h"
 #include "halvex/scenegraph/Node.h"
 #include "halvex/scenegraph/Skin.h"
 #include "halvex/utils/Exception.h"
 #include "tools/hgm/Shapes.h"
 #include "tools/view/OffscreenView.h"
-#include "torvu/MemoryFile.h"
 
 #include <cmath>
 #include <cstdio>

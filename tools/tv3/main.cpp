@@ -5,9 +5,9 @@
 //   tv3 list ARCHIVE
 //   tv3 cat [--password P] ARCHIVE NAME
 
+#include "torvu/archive/MemoryFile.h"
+#include "torvu/archive/RarArchive.h"
 #include "tools/archive/RarWriter.h"
-#include "torvu/MemoryFile.h"
-#include "torvu/RarArchive.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "OffscreenView.h"
 
 #include "PngFile.h"
+#include "torvu/archive/DirectoryFileSystem.h"
 #include "halvex/graphics/opengl/CGShadingContext.h"
-#include "torvu/DirectoryFileSystem.h"
 
 namespace Tools {
 

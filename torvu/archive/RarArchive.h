@@ -1,3 +1,6 @@
+// torvu/archive/: the file systems the show's data is read from: the RAR data
+// archive and its decoder, ZIP archives, a folder on disk, files held in
+// memory. Includes no other engine folder.
 #pragma once
 
 #include "halvex/utils/Array.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "torvu/TimelineElementArray.h"
+#include "torvu/timeline/TimelineElementArray.h"
 
 namespace Torvu {
 namespace Filters {

@@ -1,7 +1,7 @@
 #include "Blur.h"
 
 #include "FilterSteps.h"
-#include "torvu/Blitter.h"
+#include "torvu/render/Blitter.h"
 
 namespace Torvu {
 namespace Filters {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "torvu/Framebuffer.h"
-#include "torvu/TimelineElementArray.h"
+#include "torvu/render/Framebuffer.h"
+#include "torvu/timeline/TimelineElementArray.h"
 
 namespace Torvu {
 namespace Filters {

@@ -1,7 +1,7 @@
 #include "DepthOfField.h"
 
 #include "FilterSteps.h"
-#include "torvu/Blitter.h"
+#include "torvu/render/Blitter.h"
 
 #include <cstdio>
 

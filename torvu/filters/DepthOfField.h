@@ -1,8 +1,8 @@
 #pragma once
 
-#include "torvu/AssetPointer.h"
-#include "torvu/Framebuffer.h"
-#include "torvu/TimelineElementArray.h"
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/render/Framebuffer.h"
+#include "torvu/timeline/TimelineElementArray.h"
 
 namespace Torvu {
 namespace Filters {

@@ -1,12 +1,13 @@
+// torvu/filters/: the post-processing filters (blend, blur, radial blur, glow,
+// motion blur, depth of field), each a timeline element over the layers before
+// it, and the steps they share. Above render/.
 #pragma once
 
-// Steps the post-processing filters share.
-
+#include "torvu/render/Blitter.h"
+#include "torvu/render/Framebuffer.h"
+#include "torvu/services/Services.h"
+#include "torvu/timeline/TimelineElementArray.h"
 #include "halvex/utils/State.h"
-#include "torvu/Blitter.h"
-#include "torvu/Framebuffer.h"
-#include "torvu/Services.h"
-#include "torvu/TimelineElementArray.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "Glow.h"
 
 #include "FilterSteps.h"
-#include "torvu/Blitter.h"
+#include "torvu/render/Blitter.h"
 #include "halvex/utils/State.h"
 
 namespace Torvu {

@@ -1,7 +1,7 @@
 #include "MotionBlur.h"
 
 #include "FilterSteps.h"
-#include "torvu/Blitter.h"
+#include "torvu/render/Blitter.h"
 #include "halvex/utils/State.h"
 
 #include <cmath>

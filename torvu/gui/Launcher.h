@@ -1,3 +1,5 @@
+// torvu/gui/: the launcher (its model, the GTK or Win32 dialog, the program
+// icon) and the widgets drawn over the show. Above services/.
 #pragma once
 
 #include "halvex/platform/Window.h"

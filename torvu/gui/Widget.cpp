@@ -1,7 +1,7 @@
 #include "Widget.h"
 
+#include "torvu/services/Services.h"
 #include "halvex/assets/Proxy.h"
-#include "torvu/Services.h"
 
 namespace Torvu {
 namespace GUI {

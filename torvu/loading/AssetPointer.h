@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Loader.h"
-#include "Services.h"
+#include "torvu/services/Services.h"
 #include "halvex/assets/Font.h"
 #include "halvex/assets/Geometry.h"
 #include "halvex/assets/Proxy.h"

@@ -1,6 +1,6 @@
 #include "Loader.h"
 
-#include "Services.h"
+#include "torvu/services/Services.h"
 #include "halvex/graphics/Device.h"
 #include "halvex/utils/UtilsException.h"
 

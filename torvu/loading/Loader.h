@@ -1,6 +1,8 @@
+// torvu/loading/: the loading screen and the asset pointers whose loads
+// advance it. Above timeline/.
 #pragma once
 
-#include "TimelineElementArray.h"
+#include "torvu/timeline/TimelineElementArray.h"
 #include "halvex/assets/Proxy.h"
 
 namespace Torvu {

@@ -1,6 +1,8 @@
+// torvu/overlays/: the 2D overlays laid over the layers: fills, images, image
+// drawers and the target they draw into. Above render/.
 #pragma once
 
-#include "TimelineElementArray.h"
+#include "torvu/timeline/TimelineElementArray.h"
 
 namespace Halvex {
 namespace Graphics {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AssetPointer.h"
 #include "Overlay.h"
+#include "torvu/loading/AssetPointer.h"
 
 namespace Torvu {
 

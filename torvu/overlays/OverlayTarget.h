@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Framebuffer.h"
 #include "Overlay.h"
+#include "torvu/render/Framebuffer.h"
 
 namespace Torvu {
 

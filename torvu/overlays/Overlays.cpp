@@ -1,12 +1,12 @@
 // The overlays, in sections: base, target, image, fill, drawer.
 
-#include "Blitter.h"
-#include "LayerUtils.h"
 #include "OverlayFill.h"
 #include "OverlayImage.h"
 #include "OverlayImageDrawer.h"
 #include "OverlayTarget.h"
-#include "Services.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/render/LayerUtils.h"
+#include "torvu/services/Services.h"
 #include "halvex/assets/Bitmap2D.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/utils/State.h"

@@ -1,6 +1,6 @@
 #include "Billboards.h"
 
-#include "Services.h"
+#include "torvu/services/Services.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/utils/Exception.h"
 

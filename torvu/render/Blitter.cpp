@@ -1,7 +1,7 @@
 #include "Blitter.h"
 
-#include "FatalError.h"
-#include "Services.h"
+#include "torvu/services/FatalError.h"
+#include "torvu/services/Services.h"
 #include "halvex/utils/State.h"
 
 namespace Torvu {

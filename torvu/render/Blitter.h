@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AssetPointer.h"
 #include "Framebuffer.h"
+#include "torvu/loading/AssetPointer.h"
 #include "halvex/utils/GeoStream.h"
 #include "halvex/utils/Map.h"
 #include "halvex/utils/Vector4t.h"

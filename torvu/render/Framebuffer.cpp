@@ -1,6 +1,6 @@
 #include "Framebuffer.h"
 
-#include "Services.h"
+#include "torvu/services/Services.h"
 
 namespace Torvu {
 

@@ -1,6 +1,9 @@
+// torvu/render/: layers, the effects' base, and what they draw with:
+// framebuffers, the full-screen blitter, billboards, the scene and camera
+// helpers. Above loading/.
 #pragma once
 
-#include "TimelineElementArray.h"
+#include "torvu/timeline/TimelineElementArray.h"
 
 namespace Torvu {
 

@@ -1,6 +1,6 @@
 #include "LayerUtils.h"
 
-#include "Services.h"
+#include "torvu/services/Services.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Geometry.h"
 #include "halvex/scenegraph/Material.h"

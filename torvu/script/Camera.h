@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TimelineElementArray.h"
-#include "gui/CameraEditor.h"
+#include "CameraEditor.h"
+#include "torvu/timeline/TimelineElementArray.h"
 
 namespace Torvu {
 

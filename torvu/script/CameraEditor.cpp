@@ -1,8 +1,8 @@
 #include "CameraEditor.h"
 
+#include "DemoScript.h"
+#include "torvu/services/Services.h"
 #include "halvex/utils/Transform.h"
-#include "torvu/DemoScript.h"
-#include "torvu/Services.h"
 
 namespace Torvu {
 

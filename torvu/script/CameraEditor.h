@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Widget.h"
+#include "torvu/gui/Widget.h"
 #include "halvex/utils/Vector3t.h"
 
 namespace Torvu {

@@ -1,11 +1,15 @@
+// torvu/script/: the demo script: its reader, which builds the whole tree of
+// elements, the script's camera and its editor, and the standalone services
+// tools and tests draw with. The highest of the engine's folders, under the
+// application at the top of torvu/.
 #pragma once
 
-#include "AssetPointer.h"
-#include "Layer.h"
-#include "Loader.h"
-#include "SplineArray.h"
-#include "TimelineElementArray.h"
-#include "Variable.h"
+#include "torvu/loading/AssetPointer.h"
+#include "torvu/loading/Loader.h"
+#include "torvu/render/Layer.h"
+#include "torvu/timeline/SplineArray.h"
+#include "torvu/timeline/TimelineElementArray.h"
+#include "torvu/timeline/Variable.h"
 #include "halvex/utils/Map.h"
 
 namespace Torvu {

@@ -1,7 +1,5 @@
 #include "Services.h"
 
-#include "DemoScript.h"
-
 namespace Torvu {
 
 namespace {
@@ -13,21 +11,5 @@ Services* current = nullptr;
 Services* Services::Current() { return current; }
 
 void Services::SetCurrent(Services* services) { current = services; }
-
-void StandaloneServices::BindVariable(const Halvex::Utils::String& name, float* slot)
-{
-    if (script) {
-        script->GetFloatVariable(name)->Bind(slot);
-    }
-}
-
-void StandaloneServices::BindVariable3(float* slots, const Halvex::Utils::String& name)
-{
-    if (script) {
-        script->GetFloatVariable(name + ".x")->Bind(&slots[0]);
-        script->GetFloatVariable(name + ".y")->Bind(&slots[1]);
-        script->GetFloatVariable(name + ".z")->Bind(&slots[2]);
-    }
-}
 
 } // namespace Torvu

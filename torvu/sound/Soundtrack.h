@@ -1,3 +1,5 @@
+// torvu/sound/: the sound system and the soundtrack the show's clock follows.
+// Includes no other engine folder.
 #pragma once
 
 #include "halvex/utils/InputStream.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Services.h"
 #include "TimelineElement.h"
 #include "Variable.h"
+#include "torvu/services/Services.h"
 
 namespace Torvu {
 

@@ -1,3 +1,6 @@
+// torvu/timeline/: the show's tree: timeline elements, the timelines that
+// window them, the variables effects bind to and the splines that move them.
+// Above services/.
 #pragma once
 
 namespace Torvu {

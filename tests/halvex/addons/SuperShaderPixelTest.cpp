@@ -1,12 +1,12 @@
 // The uber-shader on the real device: each lighting term changes the picture
 // where it should. A unit sphere is drawn in the middle of a 96 x 96 frame.
 
+#include "torvu/archive/MemoryFile.h"
 #include "halvex/assets/Geometry.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/ReadPixel.h"
 #include "tools/hgm/Shapes.h"
 #include "tools/view/OffscreenView.h"
-#include "torvu/MemoryFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "torvu/archive/MemoryFile.h"
 #include "halvex/assets/Bitmap2D.h"
 #include "halvex/assets/loaders/ImageLoaders.h"
 #include "halvex/utils/Exception.h"
 #include "tests/TestFiles.h"
-#include "torvu/MemoryFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
+#include "torvu/archive/MemoryFile.h"
+#include "torvu/sound/SoundSystem.h"
+#include "torvu/sound/Soundtrack.h"
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/Exception.h"
 #include "tests/TestFiles.h"
 #include "tools/synth/OggWriter.h"
-#include "torvu/MemoryFile.h"
-#include "torvu/SoundSystem.h"
-#include "torvu/Soundtrack.h"
 
 #include <gtest/gtest.h>
 

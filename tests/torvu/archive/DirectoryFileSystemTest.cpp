@@ -1,5 +1,5 @@
+#include "torvu/archive/DirectoryFileSystem.h"
 #include "tests/TestFiles.h"
-#include "torvu/DirectoryFileSystem.h"
 
 #include <gtest/gtest.h>
 

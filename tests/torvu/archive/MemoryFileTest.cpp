@@ -1,4 +1,4 @@
-#include "torvu/MemoryFile.h"
+#include "torvu/archive/MemoryFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "torvu/archive/RarArchive.h"
 #include "tests/TestFiles.h"
 #include "tools/archive/RarWriter.h"
-#include "torvu/RarArchive.h"
 
 #include <gtest/gtest.h>
 

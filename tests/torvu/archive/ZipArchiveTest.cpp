@@ -1,6 +1,6 @@
-#include "tests/TestFiles.h"
-#include "torvu/ZipArchive.h"
+#include "torvu/archive/ZipArchive.h"
 #include "halvex/utils/UtilsException.h"
+#include "tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,15 @@
 // whose depth pass says "near" on its left half and "far" on its right.
 // With PARVO_KEEP_FRAMES set to a folder, the frames are also written there.
 
-#include "tests/support/ReadPixel.h"
-#include "tools/view/OffscreenView.h"
-#include "torvu/Blitter.h"
 #include "torvu/filters/Blur.h"
 #include "torvu/filters/DepthOfField.h"
 #include "torvu/filters/Glow.h"
 #include "torvu/filters/MotionBlur.h"
 #include "torvu/filters/RadialBlur.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/script/StandaloneServices.h"
+#include "tests/support/ReadPixel.h"
+#include "tools/view/OffscreenView.h"
 
 #include <gtest/gtest.h>
 

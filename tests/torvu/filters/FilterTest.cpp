@@ -1,13 +1,13 @@
-#include "tests/support/Expect.h"
-#include "tests/support/ScriptFixture.h"
-#include "torvu/Blitter.h"
-#include "torvu/DemoScript.h"
-#include "torvu/FatalError.h"
 #include "torvu/filters/Blur.h"
 #include "torvu/filters/DepthOfField.h"
 #include "torvu/filters/Glow.h"
 #include "torvu/filters/MotionBlur.h"
 #include "torvu/filters/RadialBlur.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/script/DemoScript.h"
+#include "torvu/services/FatalError.h"
+#include "tests/support/Expect.h"
+#include "tests/support/ScriptFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
 // Each overlay on the real device, in a 100 x 100 overlay space that is the
 // whole 100 x 100 frame (origin at the lower left).
 
+#include "torvu/overlays/OverlayFill.h"
+#include "torvu/overlays/OverlayImage.h"
+#include "torvu/overlays/OverlayImageDrawer.h"
+#include "torvu/overlays/OverlayTarget.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/script/StandaloneServices.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/ReadPixel.h"
 #include "tools/view/OffscreenView.h"
-#include "torvu/Blitter.h"
-#include "torvu/OverlayFill.h"
-#include "torvu/OverlayImage.h"
-#include "torvu/OverlayImageDrawer.h"
-#include "torvu/OverlayTarget.h"
 
 #include <gtest/gtest.h>
 

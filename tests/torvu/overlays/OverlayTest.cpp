@@ -1,12 +1,12 @@
+#include "torvu/overlays/OverlayFill.h"
+#include "torvu/overlays/OverlayImage.h"
+#include "torvu/overlays/OverlayImageDrawer.h"
+#include "torvu/overlays/OverlayTarget.h"
+#include "torvu/render/Blitter.h"
+#include "torvu/script/DemoScript.h"
+#include "torvu/services/FatalError.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/ScriptFixture.h"
-#include "torvu/Blitter.h"
-#include "torvu/DemoScript.h"
-#include "torvu/FatalError.h"
-#include "torvu/OverlayFill.h"
-#include "torvu/OverlayImage.h"
-#include "torvu/OverlayImageDrawer.h"
-#include "torvu/OverlayTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,15 @@
 // a scene written by the scene writer, and the picture shows it where the
 // camera says. On the real device.
 
+#include "torvu/render/LayerUtils.h"
+#include "torvu/script/DemoScript.h"
+#include "torvu/script/StandaloneServices.h"
+#include "torvu/services/FatalError.h"
 #include "halvex/assets/Scene.h"
 #include "tests/support/ReadPixel.h"
 #include "tools/hgm/HgmWriter.h"
 #include "tools/hsg/HsgWriter.h"
 #include "tools/view/OffscreenView.h"
-#include "torvu/DemoScript.h"
-#include "torvu/FatalError.h"
-#include "torvu/LayerUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,7 @@
+#include "torvu/render/LayerUtils.h"
+#include "torvu/script/CameraEditor.h"
+#include "torvu/script/DemoScript.h"
+#include "torvu/services/FatalError.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/Exception.h"
@@ -5,10 +9,6 @@
 #include "tests/support/ScriptFixture.h"
 #include "tools/hgm/Shapes.h"
 #include "tools/hsg/HsgWriter.h"
-#include "torvu/DemoScript.h"
-#include "torvu/FatalError.h"
-#include "torvu/LayerUtils.h"
-#include "torvu/gui/CameraEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "torvu/filters/Blend.h"
+#include "torvu/timeline/Timeline.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/ScriptFixture.h"
-#include "torvu/Timeline.h"
-#include "torvu/filters/Blend.h"
 
 #include <gtest/gtest.h>
 

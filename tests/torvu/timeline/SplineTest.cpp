@@ -1,7 +1,7 @@
 #include <cmath>
+#include "torvu/timeline/SplineArray.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/MapFileSystem.h"
-#include "torvu/SplineArray.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "torvu/filters/Blend.h"
+#include "torvu/loading/Loader.h"
+#include "torvu/timeline/TimelineEx.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/TestServices.h"
-#include "torvu/Loader.h"
-#include "torvu/TimelineEx.h"
-#include "torvu/filters/Blend.h"
 
 #include <gtest/gtest.h>
 

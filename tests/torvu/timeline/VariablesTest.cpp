@@ -1,10 +1,10 @@
+#include "torvu/timeline/BoolVariable.h"
+#include "torvu/timeline/FloatLinearVariable.h"
+#include "torvu/timeline/FloatSpectrumVariable.h"
+#include "torvu/timeline/FloatSplineVariable.h"
+#include "torvu/timeline/FloatVariable.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/TestServices.h"
-#include "torvu/BoolVariable.h"
-#include "torvu/FloatLinearVariable.h"
-#include "torvu/FloatSplineVariable.h"
-#include "torvu/FloatSpectrumVariable.h"
-#include "torvu/FloatVariable.h"
 
 #include <gtest/gtest.h>
 
