@@ -20,6 +20,8 @@ packages=(
   libassimp-dev
   # the release: packages, the clean root its test runs in, the page's screenshot
   zip unzip debootstrap chromium
+  # fuzzing: clang with libFuzzer; fonttools cuts the font seeds down
+  clang libclang-rt-14-dev python3-fonttools
 )
 
 sudo_cmd=()

@@ -4,6 +4,7 @@
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/PngFile.h"
 #include "tests/support/RecordingDevice.h"
+#include "tests/support/SampleScene.h"
 #include "tools/hgm/HgmWriter.h"
 #include "tools/hsg/HsgWriter.h"
 
@@ -22,49 +23,8 @@ namespace {
 
 std::string Str(const std::vector<unsigned char>& b) { return std::string(b.begin(), b.end()); }
 
-std::vector<unsigned char> TriangleHgm()
-{
-    HgmWriter w(101);
-    w.AddFloatStream("POSITION", 3, {0, 0, 0, 1, 0, 0, 0, 1, 0});
-    w.SetIndices({0, 1, 2}, true);
-    return w.Build();
-}
-
-// A scene with one of everything: two meshes, a skin over a two-bone chain,
-// a camera attached through the "-node" fallback, a light of each type and
-// a material with a program and textures.
-HsgScene Everything(int version = 102)
-{
-    HsgScene s;
-    s.version = version;
-    s.meshes = {{"Box", "box mesh", TriangleHgm()}, {"Arm", "arm mesh", TriangleHgm()}};
-    HsgSkin skin;
-    skin.id = "ArmSkin";
-    skin.meshId = "Arm";
-    skin.joints = {"bone1", "bone2"};
-    skin.inverseBind = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    s.skins = {skin};
-    s.cameras = {{"Cam", "camera", "Eye", {{"yfov", HsgConstant({45})}, {"znear", HsgConstant({0.5f})}}}};
-    for (const char* type : {"ambient", "omni", "spot", "directional"}) {
-        s.lights.push_back({std::string("L") + type, type, type, {{"color", HsgConstant({1, 0.5f, 0.25f})}}});
-    }
-    HsgMaterial m;
-    m.id = "Shiny";
-    m.program = "shader.cg";
-    m.parameters = {{"diffuse", HsgConstant({1, 0, 0, 1})}, {"shininess", HsgConstant({20})}};
-    m.textures = {{"diffuse", "wood.png"}, {"bump", "bumps.png"}, {"specular", ""}};
-    s.materials = {m};
-
-    HsgNode box{"BoxNode", "box", "", {}, {{"Box", "Shiny"}, {"Nothing", "Shiny"}, {"Box", "Unknown"}}, {}, {"Lomni"}};
-    box.transformations = {{"translate", HsgLinear({{0, 0, 0, 0}, {2, 4, 0, 0}})},
-                           {"rotate", HsgConstant({0, 0, 1, 90})}};
-    HsgNode bone2{"B2", "bone 2", "bone2", {{"translate", HsgConstant({1, 0, 0})}}};
-    HsgNode bone1{"B1", "bone 1", "bone1", {{"rotate", HsgConstant({0, 0, 1, 90})}}, {{"ArmSkin", ""}}};
-    bone1.children = {bone2};
-    HsgNode eye{"Eye-node", "eye", "", {{"translate", HsgConstant({0, 0, 10})}}, {}, {"Cam"}};
-    s.nodes = {box, bone1, eye};
-    return s;
-}
+using Testing::Everything;
+using Testing::TriangleHgm;
 
 class SceneTest : public ::testing::Test {
 protected:

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of outside bytes with libFuzzer, AddressSanitizer and
+# UBSan (clang, in build-fuzz/ with the recording device: no GPU needed).
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   each target for SECONDS (300), on every core
+#   scripts/fuzz.sh --seed [TARGET...]      remakes the seed corpora from the show's content
+#                                           and hand-made cases, merged to a minimal set
+#
+# A run adds what raised coverage to tests/fuzz/corpus/TARGET (merged, so it
+# stays minimal) and copies each finding, minimised, to
+# tests/fuzz/regressions/TARGET/, where the test command replays it: mend
+# the reader, then commit both. An input that runs past a second or
+# allocates past the memory limits is a finding too. It ends with a table:
+# target, runs, coverage, corpus size, findings.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+fuzz=$root/tests/fuzz
+
+all=($(sed -n 's/^set(FUZZ_TARGETS \(.*\))$/\1/p' "$fuzz/CMakeLists.txt"))
+seed=0
+seconds=300
+if [ "${1:-}" = --seed ]; then
+  seed=1
+  shift
+elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+for t in "${targets[@]}"; do
+  if [[ " ${all[*]} " != *" $t "* ]]; then
+    echo "fuzz.sh: no target \"$t\"; the targets are: ${all[*]}" >&2
+    exit 2
+  fi
+done
+
+bash scripts/setup.sh
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVO_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz --target fuzz_targets
+jobs=$(nproc)
+# Limits: a second an input; no single allocation past 64 MB (the largest
+# asset the show loads, its soundtrack, is under 3 MB) and 2 GB in all
+# (AddressSanitizer's shadow included).
+limits=(-timeout=1 -malloc_limit_mb=64 -rss_limit_mb=2048)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+dictionary() {
+  if [ -f "$fuzz/dict/$1.dict" ]; then echo "-dict=$fuzz/dict/$1.dict"; fi
+}
+
+if [ $seed -eq 1 ]; then
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build --target fuzz_seeds baseparvo.tv3
+  bash "$fuzz/seeds.sh" "$work/seeds" "$root/build"
+  for t in "${targets[@]}"; do
+    mkdir -p "$fuzz/corpus/$t" "$work/merged/$t"
+    build-fuzz/tests/fuzz/fuzz_$t -merge=1 "${limits[@]}" $(dictionary "$t") \
+      "$work/merged/$t" "$fuzz/corpus/$t" "$work/seeds/$t" >"$work/$t.merge.log" 2>&1 || {
+      tail -20 "$work/$t.merge.log"
+      echo "fuzz.sh: merging the seeds of $t failed" >&2
+      exit 1
+    }
+    rm -rf "$fuzz/corpus/$t"
+    mv "$work/merged/$t" "$fuzz/corpus/$t"
+    echo "$t: $(ls "$fuzz/corpus/$t" | wc -l) seeds, $(du -sk "$fuzz/corpus/$t" | cut -f1) KB"
+  done
+  exit 0
+fi
+
+table=()
+status=0
+for t in "${targets[@]}"; do
+  echo "== $t: $seconds s on $jobs cores"
+  mkdir -p "$work/$t/new" "$work/$t/findings" "$fuzz/corpus/$t"
+  regressions=()
+  [ -d "$fuzz/regressions/$t" ] && regressions=("$fuzz/regressions/$t")
+  # Fork mode goes on after a finding, so one run can collect several.
+  build-fuzz/tests/fuzz/fuzz_$t -fork=$jobs -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -max_total_time="$seconds" "${limits[@]}" $(dictionary "$t") \
+    -artifact_prefix="$work/$t/findings/" \
+    "$work/$t/new" "$fuzz/corpus/$t" "${regressions[@]}" >"$work/$t.log" 2>&1 || true
+  stats=$(grep -E '^#[0-9]+: cov: ' "$work/$t.log" | tail -1 || true)
+  runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$stats")
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$stats")
+  if [ -z "$runs" ]; then
+    tail -30 "$work/$t.log"
+    echo "fuzz.sh: $t did not run" >&2
+    table+=("$t|-|-|-|did not run")
+    status=1
+    continue
+  fi
+  # Keep the corpus minimal: only what adds coverage joins it.
+  mkdir -p "$work/$t/merged"
+  build-fuzz/tests/fuzz/fuzz_$t -merge=1 "${limits[@]}" "$work/$t/merged" "$fuzz/corpus/$t" "$work/$t/new" \
+    >"$work/$t.merge.log" 2>&1 || { tail -20 "$work/$t.merge.log"; echo "fuzz.sh: merging $t failed" >&2; status=1; }
+  if [ "$(ls "$work/$t/merged" | wc -l)" -gt 0 ]; then
+    rm -rf "$fuzz/corpus/$t"
+    mv "$work/$t/merged" "$fuzz/corpus/$t"
+  fi
+  findings=0
+  for artifact in "$work/$t/findings"/*; do
+    [ -f "$artifact" ] || continue
+    findings=$((findings + 1))
+    kind=$(basename "$artifact" | cut -d- -f1)
+    minimised="$work/$t/minimised"
+    # Crashes shrink while they still crash; a hang or a runaway allocation is kept as found.
+    if [ "$kind" = crash ] || [ "$kind" = leak ]; then
+      build-fuzz/tests/fuzz/fuzz_$t -minimize_crash=1 -max_total_time=60 "${limits[@]}" \
+        -exact_artifact_path="$minimised" "$artifact" >/dev/null 2>&1 || true
+    fi
+    [ -f "$minimised" ] || cp "$artifact" "$minimised"
+    mkdir -p "$fuzz/regressions/$t"
+    cp "$minimised" "$fuzz/regressions/$t/$kind-$(sha1sum "$minimised" | cut -c1-16)"
+    rm -f "$minimised"
+    echo "$t: $kind, kept in tests/fuzz/regressions/$t/"
+    grep -m1 -E 'ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error' "$work/$t/findings/../../$t.log" || true
+  done
+  [ $findings -eq 0 ] || status=1
+  table+=("$t|$runs|$cov|$(ls "$fuzz/corpus/$t" | wc -l)|$findings")
+done
+
+echo
+printf '%-8s %12s %9s %7s %9s\n' target runs coverage corpus findings
+for row in "${table[@]}"; do
+  IFS='|' read -r t runs cov corpus findings <<<"$row"
+  printf '%-8s %12s %9s %7s %9s\n' "$t" "$runs" "$cov" "$corpus" "$findings"
+done
+exit $status
