@@ -45,6 +45,8 @@ jobs=$(nproc)
 # asset the show loads, its soundtrack, is under 3 MB) and 2 GB in all
 # (AddressSanitizer's shadow included).
 limits=(-timeout=1 -malloc_limit_mb=64 -rss_limit_mb=2048)
+# A leak inside a library we cannot mend is listed there, with why.
+export LSAN_OPTIONS="suppressions=$fuzz/lsan.supp:print_suppressions=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -101,24 +103,35 @@ for t in "${targets[@]}"; do
     rm -rf "$fuzz/corpus/$t"
     mv "$work/$t/merged" "$fuzz/corpus/$t"
   fi
+  # Fork mode finds one fault many times: each finding is run again alone,
+  # and only the first of each place (the innermost frame of ours, or the
+  # kind of finding when none shows) is kept.
   findings=0
+  declare -A seen=()
   for artifact in "$work/$t/findings"/*; do
     [ -f "$artifact" ] || continue
-    findings=$((findings + 1))
     kind=$(basename "$artifact" | cut -d- -f1)
+    report=$(build-fuzz/tests/fuzz/fuzz_$t "${limits[@]}" "$artifact" 2>&1 || true)
+    place=$(grep -m1 -oE ' in (Torvu|Halvex|Tools)::[^ ]*.* /[^ ]*:[0-9]+' <<<"$report" | sed 's/.* \(\/[^ ]*\)$/\1/' || true)
+    [ -n "$place" ] || place=$(grep -m1 -oE '^/[^ ]*:[0-9]+:[0-9]+: runtime error' <<<"$report" | cut -d' ' -f1 || true)
+    reason=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-z-]+|runtime error: .*' <<<"$report" || true)
+    key="$kind ${place:-?}"
+    [ -z "${seen[$key]+set}" ] || continue
+    seen[$key]=1
+    findings=$((findings + 1))
     minimised="$work/$t/minimised"
     # Crashes shrink while they still crash; a hang or a runaway allocation is kept as found.
     if [ "$kind" = crash ] || [ "$kind" = leak ]; then
-      build-fuzz/tests/fuzz/fuzz_$t -minimize_crash=1 -max_total_time=60 "${limits[@]}" \
+      build-fuzz/tests/fuzz/fuzz_$t -minimize_crash=1 -max_total_time=30 "${limits[@]}" \
         -exact_artifact_path="$minimised" "$artifact" >/dev/null 2>&1 || true
     fi
     [ -f "$minimised" ] || cp "$artifact" "$minimised"
     mkdir -p "$fuzz/regressions/$t"
     cp "$minimised" "$fuzz/regressions/$t/$kind-$(sha1sum "$minimised" | cut -c1-16)"
     rm -f "$minimised"
-    echo "$t: $kind, kept in tests/fuzz/regressions/$t/"
-    grep -m1 -E 'ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error' "$work/$t/findings/../../$t.log" || true
+    echo "$t: $kind at ${place:-(no frame of ours)}: ${reason:-?}; kept in tests/fuzz/regressions/$t/"
   done
+  unset seen
   [ $findings -eq 0 ] || status=1
   table+=("$t|$runs|$cov|$(ls "$fuzz/corpus/$t" | wc -l)|$findings")
 done

@@ -47,6 +47,10 @@ const int fileHeaderSize = 32;     // the fixed part, before the name
 const int maxKeptNameLength = 259;
 
 const int storeMethod = 0x30;
+// The most a packed byte of RAR 1.5 or 2.0 can decode to: a one-bit code
+// repeats the last match, at most 259 bytes, so a byte of codes gives about
+// 2,100; twice that leaves room and still refuses sizes no entry could hold.
+const uint64_t maxPackRatio = 4096;
 const unsigned typeFile = 0x74;
 const unsigned typeSubBlock = 0x77;
 
@@ -264,10 +268,12 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
             *why = String("entry ") + entry.name + " is packed by a RAR version other than 1.3 to 2.0";
             return false;
         }
-        // A stream's size is a signed 32-bit count, and a stored entry holds
-        // at least its bytes: check both before anything is allocated.
+        // A stream's size is a signed 32-bit count, a stored entry holds at
+        // least its bytes and a packed one at most maxPackRatio bytes a packed
+        // byte: check all three before anything is allocated.
         if (entry.unpackedSize > 0x7FFFFFFF ||
-            (entry.method == storeMethod && entry.packedSize < entry.unpackedSize)) {
+            (entry.method == storeMethod && entry.packedSize < entry.unpackedSize) ||
+            (entry.method != storeMethod && entry.unpackedSize / maxPackRatio > entry.packedSize)) {
             *why = String("entry ") + entry.name + " is damaged (impossible sizes)";
             return false;
         }

@@ -17,6 +17,8 @@ namespace {
 
 // Entry names match without regard to case, as they do in the RAR archive.
 const int caseInsensitive = 2;
+const uLong storedMethod = 0;
+const ZPOS64_T maxDeflateRatio = 1032;
 
 } // namespace
 
@@ -42,6 +44,13 @@ InputStream* ZipArchive::Open(String name)
     if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
         unzOpenCurrentFile(handle) != UNZ_OK) {
         throw UtilsException(String("Couldn't open file in zip-archive: ") + name);
+    }
+    // Sizes no entry could have are refused before the allocation: a stored
+    // entry holds its bytes, and deflate makes at most 258 bytes of two bits.
+    if ((info.compression_method == storedMethod && info.uncompressed_size > info.compressed_size) ||
+        info.uncompressed_size / maxDeflateRatio > info.compressed_size) {
+        unzCloseCurrentFile(handle);
+        throw UtilsException(String("Damaged entry in zip-archive (impossible size): ") + name);
     }
     // A stream's size is a signed 32-bit count.
     char* buffer = info.uncompressed_size <= 0x7FFFFFFF

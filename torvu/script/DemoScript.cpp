@@ -60,22 +60,32 @@ template <class T, class... Args> T* DemoScript::Make(Args&&... args)
     return object;
 }
 
-DemoScript::~DemoScript()
+DemoScript::~DemoScript() { ReleaseOwned(); }
+
+void DemoScript::ReleaseOwned()
 {
     for (int i = owned.Count() - 1; i >= 0; --i) {
         owned[i].destroy(owned[i].object);
     }
+    owned = Halvex::Utils::Array<Owned>();
 }
 
 // ---------------------------------------------------------------- reading
 
 DemoScript::DemoScript(const String& name, Halvex::Utils::Assets::Proxy* proxy) : proxy(proxy)
 {
+    // No destructor runs for a constructor that throws, and a fatal-error
+    // handler may throw (the authors' player goes on after a bad script):
+    // what the header made goes before the error leaves.
     try {
         Load(name, proxy);
         ReadHeader();
     } catch (const Exception& e) {
+        ReleaseOwned();
         FatalError(e.GetMessage(), "Error Parsing Script");
+    } catch (...) {
+        ReleaseOwned();
+        throw;
     }
 }
 

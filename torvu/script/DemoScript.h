@@ -90,6 +90,7 @@ private:
     };
     // Creates an object the script owns until it goes.
     template <class T, class... Args> T* Make(Args&&... args);
+    void ReleaseOwned();
 
     void ReadHeader();
     TimelineElement* CreateFloat(Halvex::Utils::Xml::Element* e, int components);

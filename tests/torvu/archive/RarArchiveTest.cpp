@@ -179,6 +179,9 @@ TEST_F(RarArchiveTest, EmptyStreamsSayWhy)
     newer[firstBlock + versionField] = 29;
     Bytes damaged = w.Build({});
     damaged[damaged.size() - 3] ^= 0x20;
+    // A packed entry of three bytes that claims a megabyte: no code yields that.
+    RarWriter boastful;
+    boastful.AddPacked("demo.xml", Bytes(3, 0), Bytes(1 << 20, 'x'), 0x33, false);
     const struct {
         Bytes archive;  // none: no archive file at all
         const char *name, *password, *why;
@@ -189,6 +192,7 @@ TEST_F(RarArchiveTest, EmptyStreamsSayWhy)
         {w.Build(locked), "demo.xml", "wrong", "entry demo.xml is damaged, or the password is wrong"},
         {damaged, "demo.xml", "", "entry demo.xml is damaged, or the password is wrong"},
         {newer, "demo.xml", "", "entry demo.xml is packed by a RAR version other than 1.3 to 2.0"},
+        {boastful.Build({}), "demo.xml", "", "entry demo.xml is damaged (impossible sizes)"},
         {w.Build({}), "demo.xml", "", ""},
     };
     for (const auto& c : cases) {

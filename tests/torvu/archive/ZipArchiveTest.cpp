@@ -103,6 +103,14 @@ TEST(ZipArchive, FailuresNameTheEntry)
     badCrc[Find(good, stored)] ^= 1;
     TestFiles::Write(dir.File("crc.zip"), badCrc);
 
+    // Sizes no entry could have, in both headers: refused before a buffer is made for them.
+    Bytes badSize = good;
+    const size_t deflatedCentral = Find(good, "PK\x01\x02", central + 1);
+    for (size_t field : {local + 22, central + 24, deflatedCentral + 24, Find(good, "PK\x03\x04", local + 1) + 22}) {
+        badSize[field + 2] = 0x40;  // 4 MB and more
+    }
+    TestFiles::Write(dir.File("size.zip"), badSize);
+
     struct {
         const char* file;
         const char* entry;
@@ -112,6 +120,8 @@ TEST(ZipArchive, FailuresNameTheEntry)
         {"method.zip", "stored.txt", "Couldn't open file in zip-archive: stored.txt"},
         {"data.zip", "deflated.txt", "Couldn't read in from zip-archive: deflated.txt"},
         {"crc.zip", "stored.txt", "Couldn't close file in zip-archive: stored.txt"},
+        {"size.zip", "stored.txt", "Damaged entry in zip-archive (impossible size): stored.txt"},
+        {"size.zip", "deflated.txt", "Damaged entry in zip-archive (impossible size): deflated.txt"},
     };
     for (auto c : cases) {
         EXPECT_EQ(OpenError(dir.File(c.file), c.entry), c.message) << c.file;

@@ -165,6 +165,8 @@ TEST_F(DemoScriptTest, ReportsFailuresWithThePhaseCaption)
         {"", "<splines desc='nan.xml'/>", "Unable to convert string to float", "Error Parsing Script"},
         {"", "<splines desc='order.xml'/>", "Spline keys out of order at time 1", "Error Parsing Script"},
         {"", "<splines desc='value.xml'/>", "Unable to convert string to float", "Error Parsing Script"},
+        // What the header made before its error goes with it (the sanitized build reports a leak).
+        {"", "<splines desc='one.xml'/><intro/>", "Invalid tag: intro", "Error Parsing Script"},
         {"", "<loader desc='negative.xml'/>", "Invalid interval length: -1", "DemoScript Parser"},
         {"", "<loader desc='endless.xml'/>", "Unable to convert string to float", "DemoScript Parser"},
         {"<float name='b'><spectrum index='512'/></float>", "", "Spectrum index out of range (0 to 511): 512",
