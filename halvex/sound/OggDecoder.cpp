@@ -87,10 +87,18 @@ bool OggDecoder::Decode()
         if (frames <= 0) {
             return false;  // the end, or data that cannot be decoded
         }
-        // Mono plays on both sides; beyond two channels, the first two are the front pair.
+        // A chained stream may change its layout from link to link: the
+        // channels are this link's. Mono plays on both sides; beyond two
+        // channels, the first two are the front pair.
+        const vorbis_info* link = ov_info(vorbis, bitstream);
+        if (!link || link->channels < 1) {
+            return false;
+        }
+        const float* left = pcm[0];
+        const float* right = pcm[link->channels > 1 ? 1 : 0];
         for (long i = 0; i < frames; ++i) {
-            decoded[2 * (count + i)] = pcm[0][i];
-            decoded[2 * (count + i) + 1] = pcm[channels > 1 ? 1 : 0][i];
+            decoded[2 * (count + i)] = left[i];
+            decoded[2 * (count + i) + 1] = right[i];
         }
         count += (int)frames;
         return true;

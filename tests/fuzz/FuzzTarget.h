@@ -73,4 +73,13 @@ template <class F> void Refusable(F&& read)
     }
 }
 
+// An image file: read as a bitmap, and made a texture with its generated levels.
+inline void LoadImage(const char* name, const uint8_t* data, size_t size)
+{
+    Environment environment;
+    environment.files->files[name] = Bytes(data, size);
+    Refusable([&] { environment.proxy.LoadBitmap2D(name, nullptr); });
+    Refusable([&] { environment.proxy.LoadTexture2D(name, nullptr); });
+}
+
 } // namespace Fuzz

@@ -4,9 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Fuzz::Environment environment;
-    environment.files->files["a.png"] = Fuzz::Bytes(data, size);
-    Fuzz::Refusable([&] { environment.proxy.LoadBitmap2D("a.png", nullptr); });
-    Fuzz::Refusable([&] { environment.proxy.LoadTexture2D("a.png", nullptr); });
+    Fuzz::LoadImage("a.png", data, size);
     return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <unzip.h>
 
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 namespace Torvu {
 
@@ -22,9 +24,15 @@ const ZPOS64_T maxDeflateRatio = 1032;
 
 } // namespace
 
-ZipArchive::ZipArchive(String archivePath) : handle(unzOpen64(archivePath.CStr()))
+ZipArchive::ZipArchive(String archivePath) : handle(unzOpen64(archivePath.CStr())), archiveSize(0)
 {
     if (!handle) {
+        throw UtilsException(String("Couldn't open zip-archive: ") + archivePath);
+    }
+    std::error_code failed;
+    archiveSize = std::filesystem::file_size(archivePath.CStr(), failed);
+    if (failed) {
+        unzClose(handle);
         throw UtilsException(String("Couldn't open zip-archive: ") + archivePath);
     }
 }
@@ -45,9 +53,11 @@ InputStream* ZipArchive::Open(String name)
         unzOpenCurrentFile(handle) != UNZ_OK) {
         throw UtilsException(String("Couldn't open file in zip-archive: ") + name);
     }
-    // Sizes no entry could have are refused before the allocation: a stored
-    // entry holds its bytes, and deflate makes at most 258 bytes of two bits.
-    if ((info.compression_method == storedMethod && info.uncompressed_size > info.compressed_size) ||
+    // Sizes no entry could have are refused before the allocation: an entry's
+    // packed bytes lie in the archive, a stored entry holds its bytes, and
+    // deflate makes at most 258 bytes of two bits.
+    if (info.compressed_size > archiveSize ||
+        (info.compression_method == storedMethod && info.uncompressed_size > info.compressed_size) ||
         info.uncompressed_size / maxDeflateRatio > info.compressed_size) {
         unzCloseCurrentFile(handle);
         throw UtilsException(String("Damaged entry in zip-archive (impossible size): ") + name);

@@ -19,6 +19,8 @@ public:
 
 private:
     void* handle;  // minizip's unzFile
+    // What the entries' declared sizes are held to.
+    unsigned long long archiveSize;
 };
 
 } // namespace Torvu

@@ -110,6 +110,16 @@ TEST(ZipArchive, FailuresNameTheEntry)
         badSize[field + 2] = 0x40;  // 4 MB and more
     }
     TestFiles::Write(dir.File("size.zip"), badSize);
+    // Packed bytes that claim more than the whole archive, and a gigabyte unpacked.
+    Bytes badPacked = good;
+    const size_t deflatedLocal = Find(good, "PK\x03\x04", local + 1);
+    for (size_t field : {deflatedLocal + 18, deflatedCentral + 20}) {
+        badPacked[field + 2] = 0x40;
+    }
+    for (size_t field : {deflatedLocal + 22, deflatedCentral + 24}) {
+        badPacked[field + 3] = 0x40;
+    }
+    TestFiles::Write(dir.File("packed.zip"), badPacked);
 
     struct {
         const char* file;
@@ -122,6 +132,7 @@ TEST(ZipArchive, FailuresNameTheEntry)
         {"crc.zip", "stored.txt", "Couldn't close file in zip-archive: stored.txt"},
         {"size.zip", "stored.txt", "Damaged entry in zip-archive (impossible size): stored.txt"},
         {"size.zip", "deflated.txt", "Damaged entry in zip-archive (impossible size): deflated.txt"},
+        {"packed.zip", "deflated.txt", "Damaged entry in zip-archive (impossible size): deflated.txt"},
     };
     for (auto c : cases) {
         EXPECT_EQ(OpenError(dir.File(c.file), c.entry), c.message) << c.file;
