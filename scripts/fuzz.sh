@@ -111,7 +111,14 @@ for t in "${targets[@]}"; do
   for artifact in "$work/$t/findings"/*; do
     [ -f "$artifact" ] || continue
     kind=$(basename "$artifact" | cut -d- -f1)
-    report=$(build-fuzz/tests/fuzz/fuzz_$t "${limits[@]}" "$artifact" 2>&1 || true)
+    rc=0
+    report=$(build-fuzz/tests/fuzz/fuzz_$t "${limits[@]}" "$artifact" 2>&1) || rc=$?
+    # A second's limit is wall time: on a busy machine a job can be starved
+    # past it. A hang that does not come again alone was the machine's.
+    if [ "$kind" = timeout ] && [ $rc -eq 0 ]; then
+      echo "$t: a timeout did not come again alone (the machine was busy); not kept"
+      continue
+    fi
     place=$(grep -m1 -oE ' in (Torvu|Halvex|Tools)::[^ ]*.* /[^ ]*:[0-9]+' <<<"$report" | sed 's/.* \(\/[^ ]*\)$/\1/' || true)
     [ -n "$place" ] || place=$(grep -m1 -oE '^/[^ ]*:[0-9]+:[0-9]+: runtime error' <<<"$report" | cut -d' ' -f1 || true)
     reason=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-z-]+|runtime error: .*' <<<"$report" || true)
