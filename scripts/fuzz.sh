@@ -111,13 +111,17 @@ for t in "${targets[@]}"; do
   for artifact in "$work/$t/findings"/*; do
     [ -f "$artifact" ] || continue
     kind=$(basename "$artifact" | cut -d- -f1)
-    rc=0
-    report=$(build-fuzz/tests/fuzz/fuzz_$t "${limits[@]}" "$artifact" 2>&1) || rc=$?
-    # A second's limit is wall time: on a busy machine a job can be starved
-    # past it. A hang that does not come again alone was the machine's.
-    if [ "$kind" = timeout ] && [ $rc -eq 0 ]; then
-      echo "$t: a timeout did not come again alone (the machine was busy); not kept"
-      continue
+    report=$(build-fuzz/tests/fuzz/fuzz_$t "${limits[@]}" "$artifact" 2>&1 || true)
+    # libFuzzer's second is wall time, and on a busy machine a job can be
+    # starved past it: a hang counts when the input alone takes a second of
+    # the processor's time.
+    if [ "$kind" = timeout ]; then
+      cpu=$( { TIMEFORMAT='%U %S'; time timeout 60 build-fuzz/tests/fuzz/fuzz_$t -timeout=0 \
+        -malloc_limit_mb=64 -rss_limit_mb=2048 "$artifact" >/dev/null 2>&1; } 2>&1 | tail -1 || true)
+      if [ -n "$cpu" ] && awk '{exit !($1 + $2 < 1)}' <<<"$cpu"; then
+        echo "$t: a timeout took $(awk '{print $1 + $2}' <<<"$cpu") s of the processor alone (the machine was busy); not kept"
+        continue
+      fi
     fi
     place=$(grep -m1 -oE ' in (Torvu|Halvex|Tools)::[^ ]*.* /[^ ]*:[0-9]+' <<<"$report" | sed 's/.* \(\/[^ ]*\)$/\1/' || true)
     [ -n "$place" ] || place=$(grep -m1 -oE '^/[^ ]*:[0-9]+:[0-9]+: runtime error' <<<"$report" | cut -d' ' -f1 || true)
