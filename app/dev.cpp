@@ -454,8 +454,10 @@ std::string WhereXmlBreaks(const WatchedFiles::Snapshot& read)
         if (Halvex::Utils::Xml::XmlNestsDeeperThan(file.second.c_str(), Halvex::Utils::Xml::maxXmlDepth)) {
             continue;
         }
+        std::vector<char> text(file.second.begin(), file.second.end());
+        text.resize(text.size() + Halvex::Utils::Xml::tinyXmlTerminator, 0);
         TiXmlDocument document;
-        document.Parse(file.second.c_str());
+        document.Parse(text.data());
         if (document.Error()) {
             where += "\n" + name + ", line " + std::to_string(document.ErrorRow()) + ", column " +
                      std::to_string(document.ErrorCol()) + ": " + document.ErrorDesc();

@@ -20,8 +20,9 @@ packages=(
   libassimp-dev
   # the release: packages, the clean root its test runs in, the page's screenshot
   zip unzip debootstrap chromium
-  # fuzzing: clang with libFuzzer; fonttools cuts the font seeds down
-  clang libclang-rt-14-dev python3-fonttools
+  # fuzzing: clang with libFuzzer; fonttools cuts the font seeds down; valgrind
+  # watches the libraries the sanitizers cannot see into
+  clang libclang-rt-14-dev python3-fonttools valgrind
 )
 
 sudo_cmd=()

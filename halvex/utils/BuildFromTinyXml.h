@@ -22,6 +22,12 @@ const int maxXmlDepth = 1000;
 // find what would overflow the parser, which reports every other fault.
 bool XmlNestsDeeperThan(const char* text, int limit);
 
+// TinyXML steps over a character by the length its first byte announces,
+// without looking at the bytes it steps over: a lead byte of four at the end
+// of a document carries it three bytes past the terminator. Text handed to
+// TinyXML ends in this many zero bytes, so wherever it lands it finds one.
+const int tinyXmlTerminator = 4;
+
 } // namespace Xml
 } // namespace Utils
 } // namespace Halvex

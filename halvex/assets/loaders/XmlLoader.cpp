@@ -19,7 +19,7 @@ Asset* XmlLoader::Load(int type, const String& name, Proxy* proxy)
     {
         StreamHolder stream(proxy->OpenFile(name));
         const int size = stream->GetSize();
-        text.assign(size + 1, 0);
+        text.assign(size + Xml::tinyXmlTerminator, 0);
         stream->Read(text.data(), 1, size);
     }
     if (Xml::XmlNestsDeeperThan(text.data(), Xml::maxXmlDepth)) {
