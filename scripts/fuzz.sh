@@ -126,6 +126,14 @@ for t in "${targets[@]}"; do
     place=$(grep -m1 -oE ' in (Torvu|Halvex|Tools)::[^ ]*.* /[^ ]*:[0-9]+' <<<"$report" | sed 's/.* \(\/[^ ]*\)$/\1/' || true)
     [ -n "$place" ] || place=$(grep -m1 -oE '^/[^ ]*:[0-9]+:[0-9]+: runtime error' <<<"$report" | cut -d' ' -f1 || true)
     reason=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-z-]+|runtime error: .*' <<<"$report" || true)
+    # A crash that does not come again alone is most often a library of
+    # Debian's reading past our buffer into whatever lies beyond it: the
+    # sanitizers cannot see into those libraries, Valgrind can (through the
+    # plain build's replay of the target, when there is one).
+    if [ "$kind" = crash ] && [ -z "$reason" ] && [ -x "build/tests/fuzz/replay_$t" ] && command -v valgrind >/dev/null; then
+      watched=$(valgrind -q "build/tests/fuzz/replay_$t" "$artifact" 2>&1 | sed -n 's/^==[0-9]*== //p' | head -2 | paste -sd' ' || true)
+      reason="did not crash alone${watched:+; Valgrind: $watched}"
+    fi
     key="$kind ${place:-?}"
     [ -z "${seen[$key]+set}" ] || continue
     seen[$key]=1
