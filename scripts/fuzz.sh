@@ -153,6 +153,8 @@ for t in "${targets[@]}"; do
   unset seen
   [ $findings -eq 0 ] || status=1
   table+=("$t|$runs|$cov|$(ls "$fuzz/corpus/$t" | wc -l)|$findings")
+  # Each target's row as it ends too, so a long run stopped early keeps its figures.
+  echo "$t: $runs runs, coverage $cov, corpus $(ls "$fuzz/corpus/$t" | wc -l), findings $findings"
 done
 
 echo
