@@ -49,6 +49,9 @@ limits=(-timeout=1 -malloc_limit_mb=64 -rss_limit_mb=2048)
 export LSAN_OPTIONS="suppressions=$fuzz/lsan.supp:print_suppressions=0"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# libFuzzer writes what a run finds into the current folder unless told:
+# the runs that only look again keep theirs out of the tree.
+aside=(-artifact_prefix="$work/aside-")
 
 dictionary() {
   if [ -f "$fuzz/dict/$1.dict" ]; then echo "-dict=$fuzz/dict/$1.dict"; fi
@@ -60,7 +63,7 @@ if [ $seed -eq 1 ]; then
   bash "$fuzz/seeds.sh" "$work/seeds" "$root/build"
   for t in "${targets[@]}"; do
     mkdir -p "$fuzz/corpus/$t" "$work/merged/$t"
-    build-fuzz/tests/fuzz/fuzz_$t -merge=1 "${limits[@]}" $(dictionary "$t") \
+    build-fuzz/tests/fuzz/fuzz_$t -merge=1 "${limits[@]}" "${aside[@]}" $(dictionary "$t") \
       "$work/merged/$t" "$fuzz/corpus/$t" "$work/seeds/$t" >"$work/$t.merge.log" 2>&1 || {
       tail -20 "$work/$t.merge.log"
       echo "fuzz.sh: merging the seeds of $t failed" >&2
@@ -97,7 +100,7 @@ for t in "${targets[@]}"; do
   fi
   # Keep the corpus minimal: only what adds coverage joins it.
   mkdir -p "$work/$t/merged"
-  build-fuzz/tests/fuzz/fuzz_$t -merge=1 "${limits[@]}" "$work/$t/merged" "$fuzz/corpus/$t" "$work/$t/new" \
+  build-fuzz/tests/fuzz/fuzz_$t -merge=1 "${limits[@]}" "${aside[@]}" "$work/$t/merged" "$fuzz/corpus/$t" "$work/$t/new" \
     >"$work/$t.merge.log" 2>&1 || { tail -20 "$work/$t.merge.log"; echo "fuzz.sh: merging $t failed" >&2; status=1; }
   if [ "$(ls "$work/$t/merged" | wc -l)" -gt 0 ]; then
     rm -rf "$fuzz/corpus/$t"
@@ -111,12 +114,12 @@ for t in "${targets[@]}"; do
   for artifact in "$work/$t/findings"/*; do
     [ -f "$artifact" ] || continue
     kind=$(basename "$artifact" | cut -d- -f1)
-    report=$(build-fuzz/tests/fuzz/fuzz_$t "${limits[@]}" "$artifact" 2>&1 || true)
+    report=$(build-fuzz/tests/fuzz/fuzz_$t "${limits[@]}" "${aside[@]}" "$artifact" 2>&1 || true)
     # libFuzzer's second is wall time, and on a busy machine a job can be
     # starved past it: a hang counts when the input alone takes a second of
     # the processor's time.
     if [ "$kind" = timeout ]; then
-      cpu=$( { TIMEFORMAT='%U %S'; time timeout 60 build-fuzz/tests/fuzz/fuzz_$t -timeout=0 \
+      cpu=$( { TIMEFORMAT='%U %S'; time timeout 60 build-fuzz/tests/fuzz/fuzz_$t -timeout=0 "${aside[@]}" \
         -malloc_limit_mb=64 -rss_limit_mb=2048 "$artifact" >/dev/null 2>&1; } 2>&1 | tail -1 || true)
       if [ -n "$cpu" ] && awk '{exit !($1 + $2 < 1)}' <<<"$cpu"; then
         echo "$t: a timeout took $(awk '{print $1 + $2}' <<<"$cpu") s of the processor alone (the machine was busy); not kept"
