@@ -116,13 +116,13 @@ for t in "${targets[@]}"; do
     kind=$(basename "$artifact" | cut -d- -f1)
     report=$(build-fuzz/tests/fuzz/fuzz_$t "${limits[@]}" "${aside[@]}" "$artifact" 2>&1 || true)
     # libFuzzer's second is wall time, and on a busy machine a job can be
-    # starved past it: a hang counts when the input alone takes a second of
-    # the processor's time.
-    if [ "$kind" = timeout ]; then
+    # starved past it: a hang (or a unit it calls slow) counts when the input
+    # alone takes a second of the processor's time.
+    if [ "$kind" = timeout ] || [ "$kind" = slow ]; then
       cpu=$( { TIMEFORMAT='%U %S'; time timeout 60 build-fuzz/tests/fuzz/fuzz_$t -timeout=0 "${aside[@]}" \
         -malloc_limit_mb=64 -rss_limit_mb=2048 "$artifact" >/dev/null 2>&1; } 2>&1 | tail -1 || true)
       if [ -n "$cpu" ] && awk '{exit !($1 + $2 < 1)}' <<<"$cpu"; then
-        echo "$t: a timeout took $(awk '{print $1 + $2}' <<<"$cpu") s of the processor alone (the machine was busy); not kept"
+        echo "$t: a $kind input took $(awk '{print $1 + $2}' <<<"$cpu") s of the processor alone (the machine was busy); not kept"
         continue
       fi
     fi
