@@ -3,6 +3,8 @@
 # UBSan (clang, in build-fuzz/ with the recording device: no GPU needed).
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   each target for SECONDS (300), on every core
+#                                           (FUZZ_JOBS=N: on N; two runs of one core each
+#                                           fuzz two lists of targets side by side)
 #   scripts/fuzz.sh --seed [TARGET...]      remakes the seed corpora from the show's content
 #                                           and hand-made cases, merged to a minimal set
 #
@@ -36,11 +38,13 @@ for t in "${targets[@]}"; do
   fi
 done
 
+jobs=${FUZZ_JOBS:-$(nproc)}
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: FUZZ_JOBS must be a count of cores, not \"$jobs\"" >&2; exit 2; }
+
 bash scripts/setup.sh
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARVO_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz --target fuzz_targets
-jobs=$(nproc)
 # Limits: a second an input; no single allocation past 64 MB (the largest
 # asset the show loads, its soundtrack, is under 3 MB) and 2 GB in all
 # (AddressSanitizer's shadow included).
