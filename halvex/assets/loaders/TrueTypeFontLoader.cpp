@@ -6,7 +6,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,25 @@ FT_Library Library()
         throw Exception("Error initializing FreeType 2");
     }
     return library;
+}
+
+// A glyph's bitmap is at most this many cells a side.
+const int maxGlyphCells = 4;
+
+bool Drawable(FT_GlyphSlot glyph, int p)
+{
+    const FT_Pos limit = FT_Pos(maxGlyphCells) * p;
+    if (glyph->format == FT_GLYPH_FORMAT_BITMAP) {
+        return glyph->bitmap.width <= (unsigned)limit && glyph->bitmap.rows <= (unsigned)limit;
+    }
+    if (glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        return false;
+    }
+    FT_BBox box;
+    FT_Outline_Get_CBox(&glyph->outline, &box);
+    // In 26.6 pixels; the differences are taken apart so a wild point cannot overflow.
+    const double w = (double)box.xMax - (double)box.xMin, h = (double)box.yMax - (double)box.yMin;
+    return w <= double(limit) * 64 && h <= double(limit) * 64;
 }
 
 struct FaceHolder {
@@ -86,10 +107,16 @@ Asset* TrueTypeFontLoader::Load(int type, const String& name, Proxy* proxy)
         const unsigned char* bitmap = nullptr;
         int pitch = 0;
         // A code the face has no glyph for stays an empty cell with no advance.
-        if (FT_Load_Char(holder.face, c, FT_LOAD_RENDER) == 0) {
+        // So does a glyph more than a few cells a side: no sound face draws a
+        // character several ems wide at its em size, and a damaged one can
+        // ask for bitmaps of millions of pixels, of which a cell keeps p x p.
+        if (FT_Load_Char(holder.face, c, FT_LOAD_DEFAULT) == 0 && Drawable(holder.face->glyph, p) &&
+            (holder.face->glyph->format == FT_GLYPH_FORMAT_BITMAP ||
+             FT_Render_Glyph(holder.face->glyph, FT_RENDER_MODE_NORMAL) == 0)) {
             FT_GlyphSlot g = holder.face->glyph;
-            width = (int)g->bitmap.width;
-            rows = (int)g->bitmap.rows;
+            // What overhangs the cell is not kept, so the rectangle stops at its edge.
+            width = std::min((int)g->bitmap.width, p);
+            rows = std::min((int)g->bitmap.rows, p);
             left = g->bitmap_left;
             top = g->bitmap_top;
             advance = g->advance.x / 64.0f;

@@ -93,6 +93,40 @@ TEST_F(FontTest, AtlasCellsAndRectangles)
     }
 }
 
+// The atlas keeps a cell of each glyph; a rectangle reaching past it draws
+// pieces of the neighbours. A damaged face (198 units an em, every outline
+// thousands of pixels wide at 20) used to make rectangles of a thousand cells.
+TEST_F(FontTest, EveryRectangleStaysInItsCell)
+{
+    const TestFiles::Bytes damaged = TestFiles::Read(PARVO_DAMAGED_FONT_FILE);
+    files->files["damaged.ttf"] = std::string(damaged.begin(), damaged.end());
+    const char* names[] = {"Fonts/calibri.ttf:20", "Fonts/calibri.ttf:7", "Fonts/calibri.ttf:64", "damaged.ttf:20"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        Font* loaded = proxy.LoadFont(name, nullptr);
+        ASSERT_NE(loaded, nullptr);
+        const int p = (int)loaded->GetCellSize();
+        const int n = loaded->GetTexture()->GetWidth();
+        ASSERT_EQ(n, 16 * p);
+        // Texels from the rectangle's coordinates, as the loader scales them.
+        const float texel = float(n + 1);
+        int inked = 0;
+        for (int c = 0; c < Font::glyphCount; ++c) {
+            const Vector4t<float>& r = loaded->GetTexCoords(c);
+            const float x = float((c % 16) * p), top = float(n - (c / 16) * p);
+            // One texel of margin on the left and top, one and a half on the right.
+            EXPECT_GE(r.x * texel, x - 1 - 0.01f) << "code " << c;
+            EXPECT_LE(r.z * texel, x + p + 1.5f + 0.01f) << "code " << c;
+            EXPECT_GE(r.y * texel, top - p - 0.01f) << "code " << c;
+            EXPECT_LE(r.w * texel, top + 1 + 0.01f) << "code " << c;
+            inked += (r.z - r.x) * texel > 2.5f + 0.01f;
+        }
+        if (std::string(name).find("calibri") != std::string::npos) {
+            EXPECT_GT(inked, 150);  // the printable Latin-1 codes
+        }
+    }
+}
+
 TEST_F(FontTest, LayoutLinesClippingAndWrapping)
 {
     Vector2t<float> end;
