@@ -4,6 +4,7 @@
 // loader description). A plain layer stands in for each of the show's effects.
 
 #include "tests/fuzz/FuzzTarget.h"
+#include "torvu/gui/Widget.h"
 #include "torvu/render/Blitter.h"
 #include "torvu/script/DemoScript.h"
 
@@ -14,11 +15,35 @@ public:
     void Run(float, float, float) override {}
 };
 
+// The camera editor every script builds is a widget, and the first widget
+// rasterises the GUI's three fonts, which took most of each input's time.
+// In the show they are loaded once and live as long as it; here one widget,
+// over a proxy of its own, lives as long as the process and keeps them.
+// None of it comes from the input.
+class ResidentWidget : public Torvu::GUI::Widget {
+public:
+    void Update() override {}
+};
+
+void KeepWidgetResources()
+{
+    static const struct Resident {
+        Fuzz::Environment* environment;
+        Torvu::GUI::Widget* widget;
+    } resident = [] {
+        Fuzz::Environment* environment = new Fuzz::Environment;
+        Testing::AddWidgetResources(environment->files);
+        return Resident{environment, new ResidentWidget};
+    }();
+    (void)resident;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static QuietLayer quiet;
+    KeepWidgetResources();
     Fuzz::Environment environment;
     Testing::AddWidgetResources(environment.files);
     environment.files->files["demo.xml"] = Fuzz::Bytes(data, size);

@@ -47,14 +47,17 @@ private:
 // show's fonts, as Debian's Carlito, and a flat 2D shader.
 inline void AddWidgetResources(MapFileSystem* files)
 {
-    std::string font;
-    if (std::FILE* f = std::fopen("/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf", "rb")) {
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
-            font.append(buffer, n);
+    static const std::string font = [] {
+        std::string bytes;
+        if (std::FILE* f = std::fopen("/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf", "rb")) {
+            char buffer[65536];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+                bytes.append(buffer, n);
+            }
+            std::fclose(f);
         }
-        std::fclose(f);
-    }
+        return bytes;
+    }();
     files->files["Fonts/calibri.ttf"] = font;
     files->files["Fonts/calibrib.ttf"] = font;
     files->files["Shaders/ColorTex2D.cg"] = "uniform float2 Resolution;\nuniform sampler2D Tex;\n";
