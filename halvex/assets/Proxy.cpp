@@ -29,6 +29,9 @@ void Drop(Object* service)
     }
 }
 
+// More search prefixes and flags than this in one descriptor are refused.
+const int maxBraceEntries = 8;
+
 // A descriptor split into its path and the entries of its brace group.
 struct Descriptor {
     String path;
@@ -184,6 +187,18 @@ Asset* Proxy::Load(int type, InputStream* stream, const String& name, void* owne
     }
 
     const Descriptor descriptor(name);
+    // Every candidate of a load is tried again by each load nested in it, and
+    // each failure's text carries the nested one's: a damaged scene naming a
+    // texture with a hundred prefixes made tens of thousands of attempts and
+    // megabytes of error text. Real descriptors carry one or two entries.
+    int entries = 0;
+    for (int i = 0; i < descriptor.entries.Count(); ++i) {
+        entries += descriptor.entries[i].Length() > 0;
+    }
+    if (entries > maxBraceEntries) {
+        throw UtilsException(String("The following asset could not be loaded: ") + name + "\nProxy: more than " +
+                             String(int32_t(maxBraceEntries)) + " entries between the braces\n");
+    }
     Asset* asset = nullptr;
     String errors;
     {

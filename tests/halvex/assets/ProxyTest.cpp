@@ -152,6 +152,26 @@ TEST_F(ProxyTest, DescriptorSyntax)
     EXPECT_EQ(log, (std::vector<std::string>{"FileLoader:z"}));
 }
 
+// Each nested load tries every candidate of the loads around it, so the
+// attempts grow with the square of the prefixes: a damaged scene's texture
+// with a hundred of them took a second. Eight entries are the most a
+// descriptor may carry (empty ones do not count).
+TEST_F(ProxyTest, TooManyBraceEntriesAreRefusedBeforeAnyAttempt)
+{
+    files->files["p8/a.txt"] = "found";
+    log.clear();
+    EXPECT_EQ(Failure(proxy, typePlain, "a.txt{p1;p2;p3;p4;;p5;p6;p7;p8}"), "(loaded)");
+    EXPECT_EQ(log.size(), 8u);
+    log.clear();
+    EXPECT_EQ(Failure(proxy, typePlain, "a.txt{p1;p2;p3;p4;$K;p5;p6;p7;p8}"),
+              "The following asset could not be loaded: a.txt{p1;p2;p3;p4;$K;p5;p6;p7;p8}\n"
+              "Proxy: more than 8 entries between the braces\n");
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(proxy.HasFlag("K"));
+    Failure(proxy, typePlain, "z");
+    EXPECT_EQ(log, (std::vector<std::string>{"FileLoader:z"}));
+}
+
 TEST_F(ProxyTest, FlagsHoldForTheLoadAndItsNestedLoads)
 {
     files->files["outer"] = "o";
