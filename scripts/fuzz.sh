@@ -140,6 +140,12 @@ for t in "${targets[@]}"; do
     if [ "$kind" = crash ] && [ -z "$reason" ] && [ -x "build/tests/fuzz/replay_$t" ] && command -v valgrind >/dev/null; then
       watched=$(valgrind -q "build/tests/fuzz/replay_$t" "$artifact" 2>&1 | sed -n 's/^==[0-9]*== //p' | head -2 | paste -sd' ' || true)
       reason="did not crash alone${watched:+; Valgrind: $watched}"
+      # Then the job's own report is the only account there is of it.
+      line=$(grep -n -F "$(basename "$artifact")" "$work/$t.log" | head -1 | cut -d: -f1 || true)
+      if [ -n "$line" ]; then
+        echo "$t: what the job printed before it wrote $(basename "$artifact"):"
+        sed -n "$((line > 40 ? line - 40 : 1)),${line}p" "$work/$t.log" | sed 's/^/    /'
+      fi
     fi
     key="$kind ${place:-?}"
     [ -z "${seen[$key]+set}" ] || continue
