@@ -87,8 +87,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/$t/new" "$work/$t/findings" "$fuzz/corpus/$t"
   regressions=()
   [ -d "$fuzz/regressions/$t" ] && regressions=("$fuzz/regressions/$t")
-  # Fork mode goes on after a finding, so one run can collect several.
-  build-fuzz/tests/fuzz/fuzz_$t -fork=$jobs -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  # Fork mode goes on after a finding, so one run can collect several. Its
+  # timeout handler allocates, and a job whose second ran out inside the
+  # allocator waits for itself for ever (seen here): the watchdog ends such
+  # a run, and what it found so far is merged as usual.
+  timeout --kill-after=30 $((seconds + 300)) build-fuzz/tests/fuzz/fuzz_$t -fork=$jobs -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -max_total_time="$seconds" "${limits[@]}" $(dictionary "$t") \
     -artifact_prefix="$work/$t/findings/" \
     "$work/$t/new" "$fuzz/corpus/$t" "${regressions[@]}" >"$work/$t.log" 2>&1 || true
