@@ -23,8 +23,16 @@ public:
     }
 
     // Declared first so it outlives the State and Transform registered on it.
+    // The programs made on it go with it, and the transform's table of
+    // parameters by program must forget them too: a later program at the same
+    // address would find the gone one's parameters (fuzzing saw it after many
+    // inputs in one process).
     struct CachedDevice : RecordingDevice {
-        ~CachedDevice() override { Halvex::Utils::State::ReleaseCache(this); }
+        ~CachedDevice() override
+        {
+            Halvex::Utils::State::ReleaseCache(this);
+            Halvex::Utils::Transform::ReleaseAllPrograms();
+        }
     } recordingDevice;
     Halvex::Utils::State recordingState;
     Halvex::Utils::Transform recordingTransform;
