@@ -143,12 +143,10 @@ for t in "${targets[@]}"; do
     if [ "$kind" = crash ] && [ -z "$reason" ] && [ -x "build/tests/fuzz/replay_$t" ] && command -v valgrind >/dev/null; then
       watched=$(valgrind -q "build/tests/fuzz/replay_$t" "$artifact" 2>&1 | sed -n 's/^==[0-9]*== //p' | head -2 | paste -sd' ' || true)
       reason="did not crash alone${watched:+; Valgrind: $watched}"
-      # Then the job's own report is the only account there is of it.
-      line=$(grep -n -F "$(basename "$artifact")" "$work/$t.log" | head -1 | cut -d: -f1 || true)
-      if [ -n "$line" ]; then
-        echo "$t: what the job printed before it wrote $(basename "$artifact"):"
-        sed -n "$((line > 40 ? line - 40 : 1)),${line}p" "$work/$t.log" | sed 's/^/    /'
-      fi
+      # Then the jobs' own reports are the only account there is of it
+      # (fork mode keeps the sanitizers' first lines in the run's log).
+      grep -E 'runtime error|ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|deadly signal' "$work/$t.log" |
+        sort | uniq -c | sort -rn | head -5 | sed "s/^/$t: in the run's log: /" || true
     fi
     key="$kind ${place:-?}"
     [ -z "${seen[$key]+set}" ] || continue
