@@ -3,6 +3,8 @@
 #include "PuffBuffer.h"
 #include "torvu/loading/AssetPointer.h"
 #include "torvu/render/Framebuffer.h"
+#include "halvex/utils/GeoStream.h"
+#include "halvex/utils/Matrix4.h"
 
 namespace Parvo {
 
@@ -20,6 +22,11 @@ public:
     Clouds(const Clouds&) = delete;
     Clouds& operator=(const Clouds&) = delete;
     void Draw();
+    // The rectangle (left, bottom, right, top in the projection's -1..1)
+    // outside of which no puff leaves colour on a target width x height
+    // pixels. False when no puff is in front of the eye.
+    bool Cover(const Halvex::Utils::Matrix4& worldView, const Halvex::Utils::Matrix4& projection, int width,
+               int height, float rectangle[4]) const;
 
     Torvu::ProgramPointer program;
     Halvex::Graphics::Parameter *time, *normalMap, *texture;
@@ -32,6 +39,13 @@ public:
     Torvu::Framebuffer* halfSize;
     Torvu::ProgramPointer overlay;
     Halvex::Graphics::Parameter *overlayTex, *overlayScale, *overlayLimit;
+    // The part of the screen quad the clouds are laid over, set each frame.
+    Halvex::Utils::GeoStream* cover;
+    // How far from its centre the puff image has any coverage (1 is the
+    // middle of its sides; the whole square until the image is read), and its
+    // size in texels.
+    float footprint = 1.4142136f;
+    int puffTexels = 1;
 
     // How long since the index order was last uploaded (shared by every Clouds).
     static float accumulator;

@@ -6,10 +6,13 @@
 #include "Water.h"
 #include "torvu/render/Blitter.h"
 #include "torvu/services/Services.h"
+#include "halvex/assets/Bitmap2D.h"
+#include "halvex/assets/Proxy.h"
 #include "halvex/utils/State.h"
 #include "halvex/utils/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Parvo {
 
@@ -211,10 +214,77 @@ Clouds::Clouds()
     overlayLimit = p->GetParameter("Limit");
     const Halvex::Utils::Vector2t<int> window = Services::Current()->GetWindowViewportSize();
     halfSize = new Torvu::Framebuffer(false, std::max(1, (window.x + 1) / 2), std::max(1, (window.y + 1) / 2));
+    cover = new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), 6);
+
+    // How far from its centre the puff image has any coverage, in halves of
+    // its width; the texture's loader has just read the bitmap.
+    Halvex::Utils::Assets::Bitmap2D* bitmap =
+        Services::Current()->GetProxy()->LoadBitmap2D("Outdoors/sky.png", this);
+    if (bitmap->GetPixelFormat() == PixelFormatR8G8B8A8) {
+        const int bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
+        const unsigned char* pixels = bitmap->GetData();
+        puffTexels = std::max(bw, bh);
+        footprint = 0;
+        for (int y = 0; y < bh; ++y) {
+            for (int x = 0; x < bw; ++x) {
+                if (pixels[(size_t(y) * bw + x) * 4 + 3]) {
+                    const float u = (x + 0.5f) / bw * 2 - 1, v = (y + 0.5f) / bh * 2 - 1;
+                    footprint = std::max(footprint, std::sqrt(u * u + v * v));
+                }
+            }
+        }
+    }
+}
+
+bool Clouds::Cover(const Halvex::Utils::Matrix4& worldView, const Halvex::Utils::Matrix4& projection, int width,
+                   int height, float rectangle[4]) const
+{
+    using Halvex::Utils::Vector4t;
+    // "Shaders/Clouds.cg" makes each puff a square 200 to 460 units from its
+    // centre to its sides, turned, in view space. A square that small on the
+    // target is sampled from a smaller mip level, whose coverage reaches
+    // further out: by the levels' box filter and the linear filter, at most
+    // two texels of that level along each axis. One level more than the
+    // projected size asks allows for the rasteriser's rounding of the level.
+    const float smallest = 200, largest = 460, corner = 1.4142136f;
+    const float pixelsAcross = 2 * smallest * 0.5f *
+                               std::min(std::fabs(projection.m[0]) * width, std::fabs(projection.m[5]) * height);
+    float left = 1, bottom = 1, right = -1, top = -1;
+    bool any = false;
+    for (int i = 0; i < puffs->count; ++i) {
+        const float* p = puffs->vertices[size_t(i) * 4].position;
+        const Vector4t<float> view = Vector4t<float>(p[0], p[1], p[2], 1) * worldView;
+        const Vector4t<float> centre = view * projection;
+        if (centre.w <= 1e-6f) {
+            // Every corner shares the centre's depth: the whole puff is behind the eye.
+            continue;
+        }
+        const float texelsPerPixel = puffTexels * centre.w / pixelsAcross;
+        const float level = texelsPerPixel <= 1 ? 0 : std::ceil(std::log2(texelsPerPixel)) + 1;
+        const float spread = corner * std::exp2(level + 2) / float(puffTexels);
+        const float reach = largest * std::min(corner, footprint + spread);
+        for (int c = 0; c < 4; ++c) {
+            const float dx = c & 1 ? reach : -reach, dy = c & 2 ? reach : -reach;
+            const Vector4t<float> q = Vector4t<float>(view.x + dx, view.y + dy, view.z, view.w) * projection;
+            if (q.w <= 1e-6f) {
+                rectangle[0] = rectangle[1] = -1;
+                rectangle[2] = rectangle[3] = 1;
+                return true;
+            }
+            const float x = q.x / q.w, y = q.y / q.w;
+            left = std::min(left, x), right = std::max(right, x);
+            bottom = std::min(bottom, y), top = std::max(top, y);
+        }
+        any = true;
+    }
+    rectangle[0] = std::max(-1.0f, left), rectangle[1] = std::max(-1.0f, bottom);
+    rectangle[2] = std::min(1.0f, right), rectangle[3] = std::min(1.0f, top);
+    return any && rectangle[0] < rectangle[2] && rectangle[1] < rectangle[3];
 }
 
 Clouds::~Clouds()
 {
+    delete cover;
     delete halfSize;
     layout->Release();
     delete puffs;
@@ -263,9 +333,27 @@ void Clouds::Draw()
     overlayScale->SetFloat2(1, scale);
     const float limit[2] = {(w - 0.5f) / halfSize->GetWidth(), (h - 0.5f) / halfSize->GetHeight()};
     overlayLimit->SetFloat2(1, limit);
-    state->EnableBlending(BlendOperandOne, BlendOperandOneMinusSourceAlpha);
-    services->GetBlitter()->DrawQuad("clouds laid over");
-    state->DisableBlending();
+    // From below, the clouds fill the sky and leave the sea: only the
+    // rectangle they can reach is laid over (nothing at all when none is in
+    // view). Linear filtering spreads a half-size texel one texel further,
+    // and a texel more allows for rounding.
+    Halvex::Utils::Transform* transform = services->GetTransform();
+    float r[4];
+    if (Cover(transform->GetWorld() * transform->GetView(), transform->GetProjection(), w, h, r)) {
+        const float marginX = 4.0f / w, marginY = 4.0f / h;
+        const float x0 = std::max(-1.0f, r[0] - marginX), y0 = std::max(-1.0f, r[1] - marginY);
+        const float x1 = std::min(1.0f, r[2] + marginX), y1 = std::min(1.0f, r[3] + marginY);
+        cover->Begin(PrimitiveTypeTriangleList);
+        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+        for (const auto& c : corners) {
+            cover->TexCoord(0.5f * c[0] + 0.5f, 0.5f * c[1] + 0.5f);
+            cover->Vertex(c[0], c[1], 0, 1);
+        }
+        cover->End(false);
+        state->EnableBlending(BlendOperandOne, BlendOperandOneMinusSourceAlpha);
+        services->GetBlitter()->DrawQuad("clouds laid over", cover);
+        state->DisableBlending();
+    }
     state->SetDepthWrite(true);
     state->EnableDepthTest(CompareFunctionLess);
 }

@@ -481,6 +481,72 @@ TEST_F(EffectsTest, CloudsDrawAtHalfSizeAndGiveThePictureBack)
     }
 }
 
+// The clouds are laid over only the rectangle their puffs can colour. Every
+// point of every puff's round image, at the size and depth the cloud shader
+// gives it, must fall inside; from below, the sea under the horizon is left out.
+TEST_F(EffectsTest, CloudsAreLaidOverOnlyWhereTheyCanShow)
+{
+    using Halvex::Utils::Matrix4;
+    using Halvex::Utils::Vector4t;
+    Clouds clouds;
+    ASSERT_GT(clouds.footprint, 0.9f);  // read from the puff image: round, nearly touching its sides
+    ASSERT_LT(clouds.footprint, 1.0f);
+    const Matrix4 projection = Matrix4::PerspectiveMatrix(true, 50, 16.0f / 9, 4, 30000);
+    auto check = [&](const Matrix4& view, bool inView, float highestBottom) {
+        float r[4];
+        ASSERT_EQ(clouds.Cover(view, projection, 640, 360, r), inView);
+        if (!inView) {
+            return;
+        }
+        EXPECT_GE(r[1], highestBottom);
+        for (int i = 0; i < Clouds::puffCount; ++i) {
+            const float* p = clouds.puffs->vertices[size_t(i) * 4].position;
+            const Vector4t<float> centre = Vector4t<float>(p[0], p[1], p[2], 1) * view;
+            const float frac = i * 0.7548776662f + 0.31f - std::floor(i * 0.7548776662f + 0.31f);
+            const float radius = (200 + 260 * frac) * clouds.footprint;
+            for (int k = 0; k < 16; ++k) {
+                const float a = k * 2 * Halvex::Utils::pi / 16;
+                const Vector4t<float> q = Vector4t<float>(centre.x + radius * std::cos(a),
+                                                          centre.y + radius * std::sin(a), centre.z, 1) *
+                                          projection;
+                const float x = q.x / q.w, y = q.y / q.w;
+                if (q.w <= 0 || std::fabs(x) > 1 || std::fabs(y) > 1 || q.z < -q.w || q.z > q.w) {
+                    continue;  // not on the target
+                }
+                EXPECT_TRUE(x >= r[0] && x <= r[2] && y >= r[1] && y <= r[3])
+                    << "puff " << i << " at (" << x << ", " << y << ")";
+            }
+        }
+    };
+    const struct {
+        const char* what;
+        Vector3t<float> eye, target, up;
+        bool inView;
+        float highestBottom;  // the rectangle's bottom is at or above this
+    } cases[] = {
+        {"level, from below", {0, 0, 100}, {0, 5000, 100}, {0, 0, 1}, true, -0.2f},
+        {"up through them, from below", {0, 0, 100}, {0, 2000, 3000}, {0, 0, 1}, true, -1},
+        {"down on them, from above", {0, 0, 3000}, {0, 2000, 0}, {0, 0, 1}, true, -1},
+        {"up, from above: all behind the eye", {0, 0, 3000}, {0, 0, 9000}, {0, 1, 0}, false, -1},
+        {"down at the sea, from below: none in view", {0, 0, 100}, {0, 0, -9000}, {0, 1, 0}, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(Matrix4::LookAtMatrix(c.eye, c.target, c.up), c.inView, c.highestBottom);
+    }
+
+    // One puff ahead and the rest behind the eye: that one alone makes the rectangle.
+    SCOPED_TRACE("one puff in view");
+    for (int i = 0; i < Clouds::puffCount; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            float* p = clouds.puffs->vertices[size_t(i) * 4 + c].position;
+            p[0] = 0, p[1] = i == 7 ? 1500.0f : -3000.0f, p[2] = 700;
+        }
+    }
+    check(Matrix4::LookAtMatrix(Vector3t<float>(0, 0, 100), Vector3t<float>(0, 5000, 100), Vector3t<float>(0, 0, 1)),
+          true, 0.1f);
+}
+
 TEST_F(EffectsTest, RectifierLoopsAndDrawsItsDepthAtRest)
 {
     Rectifier rectifier;
