@@ -218,8 +218,9 @@ Clouds::Clouds()
 
     // How far from its centre the puff image has any coverage, in halves of
     // its width; the texture's loader has just read the bitmap.
-    Halvex::Utils::Assets::Bitmap2D* bitmap =
-        Services::Current()->GetProxy()->LoadBitmap2D("Outdoors/sky.png", this);
+    Halvex::Utils::Assets::Proxy* proxy = Services::Current()->GetProxy();
+    Halvex::Utils::Assets::Bitmap2D* bitmap = proxy->LoadBitmap2D("Outdoors/sky.png", this);
+    proxy->ReleaseOwner(this);
     if (bitmap->GetPixelFormat() == PixelFormatR8G8B8A8) {
         const int bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
         const unsigned char* pixels = bitmap->GetData();
