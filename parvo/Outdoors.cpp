@@ -219,7 +219,7 @@ Clouds::Clouds()
     // How far from its centre the puff image has any coverage, in halves of
     // its width; the texture's loader has just read the bitmap.
     Halvex::Utils::Assets::Proxy* proxy = Services::Current()->GetProxy();
-    Halvex::Utils::Assets::Bitmap2D* bitmap = proxy->LoadBitmap2D("Outdoors/sky.png", this);
+    Halvex::Utils::Assets::Bitmap2D* bitmap = proxy->LoadBitmap2D(puff.GetDescriptor(), this);
     proxy->ReleaseOwner(this);
     if (bitmap->GetPixelFormat() == PixelFormatR8G8B8A8) {
         const int bw = bitmap->GetWidth(), bh = bitmap->GetHeight();
@@ -248,8 +248,10 @@ bool Clouds::Cover(const Halvex::Utils::Matrix4& worldView, const Halvex::Utils:
     // two texels of that level along each axis. One level more than the
     // projected size asks allows for the rasteriser's rounding of the level.
     const float smallest = 200, largest = 460, corner = 1.4142136f;
-    const float pixelsAcross = 2 * smallest * 0.5f *
-                               std::min(std::fabs(projection.m[0]) * width, std::fabs(projection.m[5]) * height);
+    // The smallest puff's side, 2 * smallest units, spans 2 * smallest * m / w
+    // of the projection's 2 units across, that is this many pixels times 1 / w.
+    const float pixelsAcross =
+        smallest * std::min(std::fabs(projection.m[0]) * width, std::fabs(projection.m[5]) * height);
     float left = 1, bottom = 1, right = -1, top = -1;
     bool any = false;
     for (int i = 0; i < puffs->count; ++i) {
@@ -285,7 +287,7 @@ bool Clouds::Cover(const Halvex::Utils::Matrix4& worldView, const Halvex::Utils:
 
 Clouds::~Clouds()
 {
-    delete cover;
+    cover->Release();
     delete halfSize;
     layout->Release();
     delete puffs;
@@ -344,13 +346,7 @@ void Clouds::Draw()
         const float marginX = 4.0f / w, marginY = 4.0f / h;
         const float x0 = std::max(-1.0f, r[0] - marginX), y0 = std::max(-1.0f, r[1] - marginY);
         const float x1 = std::min(1.0f, r[2] + marginX), y1 = std::min(1.0f, r[3] + marginY);
-        cover->Begin(PrimitiveTypeTriangleList);
-        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
-        for (const auto& c : corners) {
-            cover->TexCoord(0.5f * c[0] + 0.5f, 0.5f * c[1] + 0.5f);
-            cover->Vertex(c[0], c[1], 0, 1);
-        }
-        cover->End(false);
+        Torvu::Blitter::SetQuadPart(cover, 0.5f * x0 + 0.5f, 0.5f * y0 + 0.5f, 0.5f * x1 + 0.5f, 0.5f * y1 + 0.5f);
         state->EnableBlending(BlendOperandOne, BlendOperandOneMinusSourceAlpha);
         services->GetBlitter()->DrawQuad("clouds laid over", cover);
         state->DisableBlending();

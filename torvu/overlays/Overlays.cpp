@@ -166,13 +166,7 @@ void OverlayImageDrawer::FindContent(Halvex::Utils::Assets::Proxy* proxy, const 
     const float u0 = std::max(0, left - 1) / float(width), u1 = std::min(width, right + 2) / float(width);
     const float v0 = std::max(0, bottom - 1) / float(height), v1 = std::min(height, top + 2) / float(height);
     content = new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), 6);
-    content->Begin(Halvex::Graphics::PrimitiveTypeTriangleList);
-    const float corners[6][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
-    for (const auto& c : corners) {
-        content->TexCoord(c[0], c[1]);
-        content->Vertex(2 * c[0] - 1, 2 * c[1] - 1, 0, 1);
-    }
-    content->End(false);
+    Blitter::SetQuadPart(content, u0, v0, u1, v1);
 }
 
 void OverlayImageDrawer::Run(float time, float start, float end)

@@ -49,13 +49,7 @@ Blitter::Blitter()
 
     Device* device = Services::Current()->GetDevice();
     quad = new Halvex::Utils::GeoStream(device, 6);
-    quad->Begin(PrimitiveTypeTriangleList);
-    const float corners[6][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, -1, 0, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
-    for (const auto& c : corners) {
-        quad->TexCoord(c[2], c[3]);
-        quad->Vertex(c[0], c[1], 0, 1);
-    }
-    quad->End(false);
+    SetQuadPart(quad, 0, 0, 1, 1);
 
     const SamplerStateDesc descs[3] = {
         {FilterModeLinear, FilterModeLinear, FilterModeNone, AddressModeWrap, AddressModeWrap, AddressModeWrap},
@@ -86,6 +80,17 @@ Framebuffer* Blitter::GetFramebuffer(int width, int height)
     Framebuffer* f = new Framebuffer(true, width, height);
     framebuffers.Add(Halvex::Utils::Vector4t<int>(width, height, 1, 1), f);
     return f;
+}
+
+void Blitter::SetQuadPart(Halvex::Utils::GeoStream* shape, float u0, float v0, float u1, float v1)
+{
+    shape->Begin(Halvex::Graphics::PrimitiveTypeTriangleList);
+    const float corners[6][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v0}, {u1, v1}, {u0, v1}};
+    for (const auto& c : corners) {
+        shape->TexCoord(c[0], c[1]);
+        shape->Vertex(2 * c[0] - 1, 2 * c[1] - 1, 0, 1);
+    }
+    shape->End(false);
 }
 
 void Blitter::DrawQuad(const char* what, Halvex::Utils::GeoStream* shape)

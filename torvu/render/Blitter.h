@@ -48,6 +48,10 @@ public:
     // program is the caller's. what names the pass for the probe; shape, when
     // not null, is drawn in place of the screen quad (a part of it).
     void DrawQuad(const char* what = "quad", Halvex::Utils::GeoStream* shape = nullptr);
+    // Fills shape (room for six vertices) with the part of the screen quad
+    // over the texture coordinates (u0, v0) to (u1, v1), positions and
+    // coordinates as on the whole quad: a shape for DrawQuad.
+    static void SetQuadPart(Halvex::Utils::GeoStream* shape, float u0, float v0, float u1, float v1);
     // Null for none, the default; the probe is the caller's.
     void SetProbe(PassProbe* p) { probe = p; }
     // Around other work worth seeing in a profile (an effect's own passes).
