@@ -36,10 +36,10 @@ protected:
     // Switches blending on for the blend mode (none leaves it as it is), and off again.
     void BeginBlend() const;
     void EndBlend() const;
-    // True when drawing would change no pixel by as much as half a level:
-    // adding or alpha-blending at an opacity whose product with the
-    // brightest channel drawn (`strength`) is that small. Such a pass is
-    // skipped; the other modes do not weigh by opacity and always draw.
+    // True when drawing would change no pixel of any picture by as much as
+    // half a level: adding at an opacity whose product with the brightest
+    // channel drawn (`strength`) is that small, or alpha-blending at no
+    // opacity at all. Such a pass is skipped; every other pass draws.
     bool Invisible(float opacity, float strength) const;
 };
 

@@ -48,8 +48,21 @@ void Overlay::EndBlend() const
 
 bool Overlay::Invisible(float opacity, float strength) const
 {
-    const bool weighed = blendMode == BlendAdd || blendMode == BlendReplace;
-    return weighed && std::fabs(opacity) * strength < 0.5f / 255.0f;
+    switch (blendMode) {
+    case BlendAdd:
+        // Adds opacity times what is drawn: small enough, it adds nothing.
+        return std::fabs(opacity) * strength < 0.5f / 255.0f;
+    case BlendReplace:
+        // Moves the picture towards what is drawn by opacity times their
+        // difference, which depends on the picture: a black fill over a
+        // bright sea at 1 % still darkens it by more than two levels. Only
+        // no opacity at all leaves every picture as it was.
+        return opacity == 0;
+    default:
+        // Multiply and subtract do not weigh by opacity; none draws with
+        // whatever blending is active.
+        return false;
+    }
 }
 
 void Overlay::Composite(Halvex::Graphics::Texture* texture, float opacity)
@@ -101,7 +114,10 @@ void OverlayFill::Run(float time, float start, float end)
 {
     Services* services = Services::Current();
     const float a = FadedAlpha(time, start, end);
-    if (Invisible(a, std::fmax(std::fabs(color[0]), std::fmax(std::fabs(color[1]), std::fabs(color[2]))))) {
+    // The alpha channel is drawn too (opacity itself), and counts inside a target.
+    const float strength = std::fmax(std::fmax(std::fabs(color[0]), std::fabs(color[1])),
+                                     std::fmax(std::fabs(color[2]), std::fabs(a)));
+    if (Invisible(a, strength)) {
         return;
     }
     BeginBlend();
@@ -136,9 +152,10 @@ OverlayImageDrawer::~OverlayImageDrawer()
 
 void OverlayImageDrawer::FindContent(Halvex::Utils::Assets::Proxy* proxy, const Halvex::Utils::String& desc)
 {
-    // A texture given level by level ("a;b") or as cube faces ("x_*") is no
-    // one bitmap; it is drawn whole.
-    if (desc.IndexOf(';', 0) >= 0 || desc.IndexOf('*', 0) >= 0) {
+    // A cube (faces "x_*" or "a#b#c#d#e#f") or a texture given level by
+    // level ("a;b") is no one bitmap; it is drawn whole.
+    Halvex::Graphics::Texture* texture = image.Get();
+    if (!texture || texture->GetType() != Halvex::Graphics::TextureType2D || desc.IndexOf(';', 0) >= 0) {
         return;
     }
     // The texture's loader has just read this bitmap; the proxy still holds it.

@@ -86,6 +86,36 @@ TEST_F(OverlayPixelTest, FillsCoverTheirRectangleWithTheirOpacity)
     EXPECT_EQ(Pixel(25, 50), 0u);
 }
 
+// Alpha blending darkens a bright picture under a dark fill at any opacity
+// above zero: the show's fades out of and into black are such fills.
+TEST_F(OverlayPixelTest, DarkFillsDarkenABrightPicture)
+{
+    const struct {
+        int blendMode;
+        float alpha;
+        int fadeMode;
+        float time;
+        unsigned red;  // over white
+    } cases[] = {
+        {2, 0.02f, 0, 0, 250},    // 255 * 0.98
+        {2, 0.5f, 0, 0, 128},
+        {2, 0, 0, 0, 255},
+        {2, 1, 2, 0.9f, 249},     // fading out: at 90 % of the window 2.4 % opacity is left
+        {2, 1, 1, 0, 255},        // fading in: nothing at the start
+        {1, 1, 0, 0, 255},        // adding black adds nothing
+    };
+    for (const auto& c : cases) {
+        view->device->Clear(7, 1, 1, 1, 1, 1, 0);
+        OverlayFill fill;
+        fill.blendMode = c.blendMode;
+        fill.alpha = c.alpha;
+        fill.fadeMode = c.fadeMode;
+        fill.Run(c.time, 0, 1);
+        EXPECT_NEAR(double(Pixel(50, 50) >> 16), double(c.red), 1.0)
+            << "blend " << c.blendMode << " alpha " << c.alpha << " fade " << c.fadeMode << " at " << c.time;
+    }
+}
+
 TEST_F(OverlayPixelTest, ImagesAndTargetsLandInTheirRectangles)
 {
     Halvex::Graphics::Texture2D* gradient = Gradient(view->device);

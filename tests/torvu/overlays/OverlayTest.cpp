@@ -116,8 +116,10 @@ TEST_F(OverlayTest, FillsBlendByReplaceUnlessTheScriptSaysNone)
     EXPECT_EQ(Values("Color"), (std::vector<float>{0, 0, 0, 0.25f}));
 }
 
-// A pass that would change no pixel by half a level is not drawn; modes that
-// do not weigh by opacity always draw.
+// A pass that would change no pixel of any picture by half a level is not
+// drawn. Alpha blending moves the picture towards what is drawn, so a dark
+// fill changes a bright picture however dark it is: only no opacity at all
+// is invisible. Modes that do not weigh by opacity always draw.
 TEST_F(OverlayTest, PassesThatChangeNothingAreSkipped)
 {
     const struct {
@@ -125,6 +127,13 @@ TEST_F(OverlayTest, PassesThatChangeNothingAreSkipped)
         int draws;
     } cases[] = {
         {"<fill color='1, 1, 1' alpha='0'/>", 0},
+        {"<fill color='0, 0, 0' alpha='0'/>", 0},
+        {"<fill color='0, 0, 0' alpha='0.0015'/>", 1},
+        {"<fill color='0, 0, 0'/>", 1},
+        {"<fill blend='replace' color='0.1, 0.1, 0.1' alpha='0.001'/>", 1},
+        {"<time from='10' to='20'><fill color='0, 0, 0' fade='in'/></time>", 0},
+        {"<time from='10' to='20'><fill color='0, 0, 0' fade='out'/></time>", 1},
+        {"<fill blend='add' color='0, 0, 0' alpha='0.5'/>", 1},
         {"<fill blend='add' color='1, 1, 1' alpha='0.0015'/>", 0},
         {"<fill blend='add' color='0.1, 0.1, 0.1' alpha='0.01'/>", 0},
         {"<fill blend='add' color='1, 1, 1' alpha='0.01'/>", 1},
@@ -179,6 +188,23 @@ TEST_F(OverlayTest, DrawersPassTheirFlagAndTime)
     pathed->Run(0.25f, 0, 1);
     EXPECT_EQ(Values("Interleaved"), (std::vector<float>{0}));
     EXPECT_EQ(std::count(services.recordingDevice.log.begin(), services.recordingDevice.log.end(), "SetSampler Path"), 1);
+}
+
+// A drawer's image may be any texture the proxy loads; only a plain 2D one
+// is cut down to its content.
+TEST_F(OverlayTest, DrawersTakeEveryTextureForm)
+{
+    files->files["dot.png"] = Testing::Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {"abc"});
+    for (const char* face : {"px", "py", "pz", "nx", "ny", "nz"}) {
+        files->files[std::string("sky_") + face + ".png"] = files->files["logo.png"];
+    }
+    for (const char* desc : {"logo.png#logo.png#logo.png#logo.png#logo.png#logo.png", "sky_*.png", "logo.png;dot.png"}) {
+        DemoScript* script = nullptr;
+        EXPECT_NO_THROW(script = Script(std::string("<imageDrawer desc='") + desc + "'/>")) << desc;
+        if (script) {
+            EXPECT_EQ(static_cast<OverlayImageDrawer*>(script->GetMain()[0])->content, nullptr) << desc;
+        }
+    }
 }
 
 TEST_F(OverlayTest, BuilderMessages)
