@@ -450,12 +450,12 @@ std::string WhereXmlBreaks(const WatchedFiles::Snapshot& read)
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) {
             continue;
         }
-        // The loader has said why already; TinyXML would recurse through every level.
-        if (Halvex::Utils::Xml::XmlNestsDeeperThan(file.second.c_str(), Halvex::Utils::Xml::maxXmlDepth)) {
-            continue;
-        }
         std::vector<char> text(file.second.begin(), file.second.end());
         text.resize(text.size() + Halvex::Utils::Xml::tinyXmlTerminator, 0);
+        // The loader has said why already; TinyXML would recurse through every level.
+        if (Halvex::Utils::Xml::XmlNestsDeeperThan(text.data(), text.size(), Halvex::Utils::Xml::maxXmlDepth)) {
+            continue;
+        }
         TiXmlDocument document;
         document.Parse(text.data());
         if (document.Error()) {

@@ -4,56 +4,10 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
 
 namespace Halvex {
 namespace Utils {
 namespace Xml {
-
-namespace {
-
-const char* SkipPast(const char* p, const char* marker)
-{
-    const char* found = std::strstr(p, marker);
-    return found ? found + std::strlen(marker) : p + std::strlen(p);
-}
-
-} // namespace
-
-bool XmlNestsDeeperThan(const char* text, int limit)
-{
-    int depth = 0;
-    const char* p = text;
-    while ((p = std::strchr(p, '<'))) {
-        if (!std::strncmp(p, "<!--", 4)) {
-            p = SkipPast(p + 4, "-->");
-        } else if (!std::strncmp(p, "<![CDATA[", 9)) {
-            p = SkipPast(p + 9, "]]>");
-        } else if (p[1] == '?') {
-            p = SkipPast(p + 2, "?>");
-        } else if (p[1] == '!') {
-            p = SkipPast(p + 2, ">");
-        } else if (p[1] == '/') {
-            --depth;
-            p = SkipPast(p + 2, ">");
-        } else {
-            char quote = 0, last = 0;
-            for (++p; *p && (quote || *p != '>'); ++p) {
-                if (quote) {
-                    quote = *p == quote ? 0 : quote;
-                } else if (*p == '"' || *p == '\'') {
-                    quote = *p;
-                } else if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
-                    last = *p;
-                }
-            }
-            if (last != '/' && ++depth > limit) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 void BuildFromTinyXml(const TiXmlElement* source, Element* target)
 {

@@ -2,6 +2,8 @@
 
 #include "Element.h"
 
+#include <cstddef>
+
 class TiXmlElement;
 
 namespace Halvex {
@@ -17,9 +19,11 @@ void BuildFromTinyXml(const TiXmlElement* source, Element* target);
 // above and the tree's release all recurse once per level.
 const int maxXmlDepth = 1000;
 
-// True when elements in text nest deeper than limit. A quick scan that skips
-// comments, CDATA, declarations and quoted attribute values; it only has to
-// find what would overflow the parser, which reports every other fault.
+// True when TinyXML would nest the elements of text deeper than limit. The
+// text is read as TinyXML reads it, without recursion; size counts every
+// byte handed to the parser (it reads on past a zero byte inside a UTF-8
+// sequence). Every other fault is left for the parser to report.
+bool XmlNestsDeeperThan(const char* text, size_t size, int limit);
 bool XmlNestsDeeperThan(const char* text, int limit);
 
 // TinyXML steps over a character by the length its first byte announces,

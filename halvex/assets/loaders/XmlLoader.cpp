@@ -22,7 +22,7 @@ Asset* XmlLoader::Load(int type, const String& name, Proxy* proxy)
         text.assign(size + Xml::tinyXmlTerminator, 0);
         stream->Read(text.data(), 1, size);
     }
-    if (Xml::XmlNestsDeeperThan(text.data(), Xml::maxXmlDepth)) {
+    if (Xml::XmlNestsDeeperThan(text.data(), text.size(), Xml::maxXmlDepth)) {
         throw UtilsException(String("XML elements nested deeper than ") + String((int32_t)Xml::maxXmlDepth) +
                              " levels: " + name);
     }

@@ -206,19 +206,23 @@ TEST_F(DemoScriptTest, ReportsFailuresWithThePhaseCaption)
             EXPECT_EQ(f.caption, "Error Parsing Script") << h.attributes;
         }
     }
-    // Nesting that would overflow the XML parser's stack is refused before parsing.
-    std::string deep;
-    for (int i = 0; i < 1001; ++i) {
-        deep += "<time>";
+    // Nesting that would overflow the XML parser's stack is refused before
+    // parsing, however the text hides it (the parser ends `<?x>` at its first '>').
+    std::string deep, hidden = "<?x>";
+    for (int i = 0; i < 200000; ++i) {
+        deep += i < 1001 ? "<time>" : "";
+        hidden += "<a>";
     }
-    const std::string deepName = NewName();
-    files->files[deepName] = "<demo><mainloop>" + deep + "</mainloop></demo>";
-    try {
-        DemoScript script(deepName.c_str(), &proxy);
-        ADD_FAILURE();
-    } catch (const Fatal& f) {
-        EXPECT_EQ(f.message, "The following asset could not be loaded: " + deepName +
-                                 "\nXmlLoader: XML elements nested deeper than 1000 levels: " + deepName + "\n");
+    for (const std::string& text : {"<demo><mainloop>" + deep + "</mainloop></demo>", hidden}) {
+        const std::string deepName = NewName();
+        files->files[deepName] = text;
+        try {
+            DemoScript script(deepName.c_str(), &proxy);
+            ADD_FAILURE();
+        } catch (const Fatal& f) {
+            EXPECT_EQ(f.message, "The following asset could not be loaded: " + deepName +
+                                     "\nXmlLoader: XML elements nested deeper than 1000 levels: " + deepName + "\n");
+        }
     }
 
     files->files["show.xml"] = "<show/>";
