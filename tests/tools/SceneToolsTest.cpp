@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,7 @@ template <class T> size_t Put(std::vector<unsigned char>& buffer, std::initializ
 
 // Root (at x = 1) holds a two-bone chain whose first bone turns a quarter
 // about z in the first second, and a triangle skinned to the chain.
-std::string SkinnedGltf()
+std::string SkinnedGltf(float lastKeySeconds = 1)
 {
     std::vector<unsigned char> b;
     const size_t positions = Put<float>(b, {0, 0, 0, 1, 0, 0, 0, 1, 0});
@@ -64,7 +65,7 @@ std::string SkinnedGltf()
     const size_t weights = Put<float>(b, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
     const size_t inverseBind =
         Put<float>(b, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -2, 0, 1});
-    const size_t times = Put<float>(b, {0, 1});
+    const size_t times = Put<float>(b, {0, lastKeySeconds});
     const float s = std::sqrt(0.5f);
     const size_t rotations = Put<float>(b, {0, 0, 0, 1, 0, 0, s, s});
     auto view = [&](size_t offset, size_t length) {
@@ -84,7 +85,8 @@ std::string SkinnedGltf()
  {"bufferView":2,"componentType":5121,"count":3,"type":"VEC4"},
  {"bufferView":3,"componentType":5126,"count":3,"type":"VEC4"},
  {"bufferView":4,"componentType":5126,"count":2,"type":"MAT4"},
- {"bufferView":5,"componentType":5126,"count":2,"type":"SCALAR","min":[0],"max":[1]},
+ {"bufferView":5,"componentType":5126,"count":2,"type":"SCALAR","min":[0],"max":[)" +
+                   std::to_string(lastKeySeconds) + R"(]},
  {"bufferView":6,"componentType":5126,"count":2,"type":"VEC4"}],
 "bufferViews":[)";
     json += view(positions, 36) + "," + view(indices, 6) + "," + view(joints, 12) + "," + view(weights, 48) + "," +
@@ -314,6 +316,19 @@ TEST_F(SceneToolsTest, CamerasAndLightsKeepTheirValuesAndHangFromTheirNodes)
     }
 }
 
+// A glTF camera may leave its aspect to the viewport: its angle is the vertical one as it stands.
+TEST_F(SceneToolsTest, AGltfCameraWithoutAspectKeepsItsAngle)
+{
+    std::string text = gltfCameraAndLight;
+    const std::string aspect = "\"aspectRatio\":1.5,";
+    text.erase(text.find(aspect), aspect.size());
+    Write("lens.gltf", text);
+    ASSERT_EQ(Convert("lens.gltf"), 0) << output;
+    Scene* scene = Load();
+    ASSERT_EQ(scene->cameras.Count(), 1);
+    EXPECT_NEAR(Value(scene->cameras.GetValue(0)->GetAnimation("yfov")), 40.107f, 0.01f);  // 0.7 radians
+}
+
 TEST_F(SceneToolsTest, AnImportersPlaceholderSkeletonIsNotGeometry)
 {
     Write("walk.bvh", "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
@@ -349,7 +364,8 @@ TEST_F(SceneToolsTest, TexturesComeAlongBesideTheOutput)
                                 "/out/quad.hsg' --program Shaders/Lit.cg";
     ASSERT_EQ(Run(convert), 0) << output;
     EXPECT_NE(output.find("texture gone.png not found"), std::string::npos) << output;
-    EXPECT_NE(output.find("texture huge.tga: TGA file is truncated; not carried"), std::string::npos) << output;
+    EXPECT_NE(output.find("texture huge.tga: TGA larger than 16384 pixels a side; not carried"), std::string::npos)
+        << output;
     EXPECT_TRUE(Exists("out/paint.png"));
     EXPECT_TRUE(Exists("out/rock.png"));  // converted: the engine reads no TGA
     ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out/quad.hsg'"), 1);  // gone.png is gone
@@ -390,6 +406,35 @@ TEST_F(SceneToolsTest, TexturesComeAlongBesideTheOutput)
     ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out/tex.hsg'"), 0) << output;
 }
 
+// Textures of one name from different folders get names of their own, and
+// a numbered name given to one is never also a file's real name.
+TEST_F(SceneToolsTest, TexturesOfOneNameStayApart)
+{
+    std::system(("mkdir -p '" + folder + "/in/a' '" + folder + "/in/b' '" + folder + "/out'").c_str());
+    Write("in/a/wood.png", Testing::Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {std::string("\xFF\x00\x00", 3)}));
+    Write("in/b/wood.png", Testing::Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {std::string("\x00\xFF\x00", 3)}));
+    Write("in/wood-2.png", Testing::Png(1, 1, PNG_COLOR_TYPE_RGB, 8, {std::string("\x00\x00\xFF", 3)}));
+    Write("in/quad.obj", "mtllib quad.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                         "usemtl A\nf 1/1 2/2 3/3\nusemtl B\nf 1/1 3/3 2/2\nusemtl C\nf 2/2 1/1 3/3\n");
+    Write("in/quad.mtl", "newmtl A\nmap_Kd a/wood.png\nnewmtl B\nmap_Kd b/wood.png\nnewmtl C\nmap_Kd wood-2.png\n");
+    ASSERT_EQ(Run(std::string(PARVO_HSGCONV) + " '" + folder + "/in/quad.obj' '" + folder + "/out/quad.hsg'"), 0)
+        << output;
+    files = new Torvu::DirectoryFileSystem((folder + "/out").c_str());
+    device = new Testing::RecordingDevice;
+    proxy.reset(new Proxy(files, device, nullptr, nullptr));
+    files->Release();
+    device->Release();
+    std::vector<int> colours;
+    for (const char* name : {"wood.png", "wood-2.png", "wood-2-2.png"}) {
+        Bitmap2D* image = proxy->LoadBitmap2D(name, nullptr);
+        ASSERT_NE(image, nullptr) << name;
+        const unsigned char* texel = static_cast<const unsigned char*>(image->GetData());
+        colours.push_back(texel[0] ? 0 : texel[1] ? 1 : 2);
+    }
+    std::sort(colours.begin(), colours.end());
+    EXPECT_EQ(colours, (std::vector<int>{0, 1, 2}));
+}
+
 TEST_F(SceneToolsTest, FailuresExitWithOne)
 {
     Write("broken.gltf", "{\"asset\":{\"version\":\"2.0\"},\"nodes\":[{\"mesh\":7}]");
@@ -399,7 +444,25 @@ TEST_F(SceneToolsTest, FailuresExitWithOne)
     Write("rig.gltf", SkinnedGltf());
     EXPECT_EQ(Convert("rig.gltf", "--version 101"), 1);
     EXPECT_NE(output.find("HSG102"), std::string::npos) << output;
-    EXPECT_EQ(Convert("rig.gltf", "--scale nothing"), 2);
+    // Values no scene can be converted with are usage errors, not NaN in the
+    // file, a loop without end or all of memory.
+    for (const char* options : {"--scale nothing", "--scale inf", "--scale nan", "--scale 0", "--scale -1",
+                                "--scale 1e-23", "--scale 1e30", "--rate inf", "--rate 1e30", "--rate -1",
+                                "--rate nan", "--rate ''"}) {
+        EXPECT_EQ(Convert("rig.gltf", options), 2) << options << output;
+        EXPECT_NE(output.find("usage: hsgconv"), std::string::npos) << options << output;
+    }
+    // A file whose animation lasts a thousand years asks for too many samples.
+    Write("long.gltf", SkinnedGltf(3.2e10f));
+    EXPECT_EQ(Convert("long.gltf"), 1) << output;
+    EXPECT_NE(output.find("samples; give a lower --rate"), std::string::npos) << output;
+    EXPECT_EQ(Convert("long.gltf", "--rate 0"), 0) << output;  // the keys alone
+    // An orthographic camera has no angle to carry.
+    Write("flat.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+"nodes":[{"name":"Cam","camera":0}],
+"cameras":[{"type":"orthographic","orthographic":{"xmag":2,"ymag":1,"znear":0.1,"zfar":100}}]})");
+    EXPECT_EQ(Convert("flat.gltf"), 1) << output;
+    EXPECT_NE(output.find("orthographic cameras cannot be carried"), std::string::npos) << output;
 
     Write("bad.hsg", "HSG102\x01");
     EXPECT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/bad.hsg'"), 1);

@@ -82,6 +82,9 @@ bool DecodeTga(const std::vector<unsigned char>& bytes, int* width, int* height,
     const int idLength = bytes[0], colourMapType = bytes[1], type = bytes[2];
     const int w = bytes[12] | bytes[13] << 8, h = bytes[14] | bytes[15] << 8, bits = bytes[16];
     const bool topFirst = (bytes[17] & 0x20) != 0, rightFirst = (bytes[17] & 0x10) != 0;
+    // The descriptor's low bits count the alpha bits: 32-bit pixels without
+    // them carry a fourth byte that is not opacity.
+    const bool alpha = (bytes[17] & 0x0F) != 0;
     const bool grey = type == 3 || type == 11, runs = type == 10 || type == 11;
     if (colourMapType != 0 || (type != 2 && type != 3 && type != 10 && type != 11)) {
         *error = "TGA type " + std::to_string(type) + (colourMapType ? " with a colour map" : "") +
@@ -96,12 +99,16 @@ bool DecodeTga(const std::vector<unsigned char>& bytes, int* width, int* height,
         *error = "TGA of no pixels";
         return false;
     }
+    if (w > maxTgaSide || h > maxTgaSide) {
+        *error = "TGA larger than " + std::to_string(maxTgaSide) + " pixels a side";
+        return false;
+    }
     const size_t pixelBytes = size_t(bits / 8), count = size_t(w) * h;
     const size_t at0 = 18 + size_t(idLength);
-    // Nothing is allocated for more pixels than the file could hold: one
-    // byte per pixel plus a packet header for every 128 when run-length encoded.
+    // Nothing is allocated for more pixels than the file could hold: a
+    // run-length packet of at most 128 pixels takes its header and one pixel.
     const size_t held = bytes.size() > at0 ? bytes.size() - at0 : 0;
-    if ((runs ? held * 128 : held / pixelBytes) < count) {
+    if ((runs ? held / (1 + pixelBytes) * 128 : held / pixelBytes) < count) {
         *error = "TGA file is truncated";
         return false;
     }
@@ -140,7 +147,7 @@ bool DecodeTga(const std::vector<unsigned char>& bytes, int* width, int* height,
                 out[0] = out[1] = out[2] = p[0];
             } else {
                 out[0] = p[2], out[1] = p[1], out[2] = p[0];
-                out[3] = bits == 32 ? p[3] : 255;
+                out[3] = bits == 32 && alpha ? p[3] : 255;
             }
         }
     }
@@ -170,9 +177,14 @@ std::string TextureCarrier::Carry(const std::string& path, const std::string& us
 
 std::string TextureCarrier::Unique(const std::string& name)
 {
-    const std::string key = Lower(name);
-    const int n = used[key]++;
-    return n == 0 ? name : Stem(name) + "-" + std::to_string(n + 1) + "." + Extension(name);
+    // A numbered name is taken too, so a texture that is really called
+    // wood-2.png does not land on the second wood.png.
+    std::string candidate = name;
+    for (int n = 2; used.count(Lower(candidate)); ++n) {
+        candidate = Stem(name) + "-" + std::to_string(n) + "." + Extension(name);
+    }
+    used.insert(Lower(candidate));
+    return candidate;
 }
 
 std::string TextureCarrier::Embedded(const aiTexture* texture, const std::string& path, const std::string& user)

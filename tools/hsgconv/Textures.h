@@ -8,10 +8,14 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace Tools {
+
+// The largest TGA side read: more than any device takes as a texture.
+const int maxTgaSide = 16384;
 
 // Decodes a TGA image (uncompressed or run-length encoded; true colour of 24
 // or 32 bits, or 8-bit grey) into RGBA rows, top row first. False, with the
@@ -39,7 +43,7 @@ private:
     std::string inputFolder, outputFolder, outputStem;
     std::function<void(const std::string&)> warn;
     std::map<std::string, std::string> carried;  // the source's path -> the name written
-    std::map<std::string, int> used;             // names written, lower case
+    std::set<std::string> used;                  // names written, lower case
 };
 
 } // namespace Tools

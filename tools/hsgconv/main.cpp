@@ -17,6 +17,7 @@
 #include "halvex/scenegraph/Skin.h"
 #include "tools/hgm/HgmWriter.h"
 #include "tools/hsg/HsgWriter.h"
+#include "tools/args/Arguments.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -48,6 +49,9 @@ Format FormatOf(const std::string& path)
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
     return extension == "gltf" || extension == "glb" ? Format::Gltf : extension == "dae" ? Format::Collada : Format::Other;
 }
+
+// The most samples --rate may put in one animated channel.
+const int maxSamples = 1000000;
 
 struct Options {
     std::string input, output, program;
@@ -395,20 +399,22 @@ struct Converter {
             HsgCamera out;
             out.id = std::string(c->mName.C_Str()) + "-camera";
             out.name = c->mName.C_Str();
+            if (c->mOrthographicWidth > 0 || !(c->mHorizontalFOV > 0)) {
+                throw std::string("camera " + out.name +
+                                  ": orthographic cameras cannot be carried (scene cameras are perspective)");
+            }
             const float aspect = c->mAspect > 0 ? c->mAspect : 4.0f / 3.0f;
             // The importers give the whole horizontal angle, whatever the
             // header says of half; the vertical one follows from the aspect.
-            // The glTF importer makes it the vertical angle times the aspect.
+            // The glTF importer makes it the vertical angle times the aspect,
+            // or the vertical angle itself when the file gives no aspect.
             const float yfov = FormatOf(options.input) == Format::Gltf
-                                   ? c->mHorizontalFOV / aspect * 180 / float(AI_MATH_PI)
+                                   ? c->mHorizontalFOV / (c->mAspect > 0 ? c->mAspect : 1) * 180 / float(AI_MATH_PI)
                                    : 2 * std::atan(std::tan(c->mHorizontalFOV / 2) / aspect) * 180 / float(AI_MATH_PI);
             out.parameters = {{"yfov", HsgConstant({yfov})},
                               {"aspect_ratio", HsgConstant({aspect})},
                               {"znear", HsgConstant({c->mClipPlaneNear * options.scale})},
                               {"zfar", HsgConstant({c->mClipPlaneFar * options.scale})}};
-            if (c->mOrthographicWidth > 0) {
-                Warn("camera " + out.name + ": orthographic cameras become perspective ones");
-            }
             cameraAt[c->mName.C_Str()] = scene.cameras.size();
             scene.cameras.push_back(out);
         }
@@ -626,8 +632,20 @@ struct Converter {
             if (a->mNumMeshChannels || a->mNumMorphMeshChannels) {
                 Warn("mesh and morph animation channels are not carried");
             }
-            ticksPerSecond = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25;
+            ticksPerSecond = a->mTicksPerSecond > 0 && std::isfinite(a->mTicksPerSecond) ? a->mTicksPerSecond : 25;
             duration = a->mDuration;
+            if (!std::isfinite(duration) || duration < 0) {
+                throw std::string("the animation's duration is not a time");
+            }
+            // Samples a channel holds at --rate; a file must not be able to ask for all of memory.
+            const double seconds = duration / ticksPerSecond;
+            if (seconds * options.rate > maxSamples) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "an animation of %g s at %g samples a second is more than %d samples; give a lower --rate",
+                              seconds, double(options.rate), maxSamples);
+                throw std::string(text);
+            }
             for (unsigned c = 0; c < a->mNumChannels; ++c) {
                 animated[a->mChannels[c]->mNodeName.C_Str()] = a->mChannels[c];
             }
@@ -652,11 +670,10 @@ int Usage()
     return 2;
 }
 
-bool Number(const char* text, float* out)
+// A finite number from low to high.
+bool Number(const char* text, float low, float high, float* out)
 {
-    char* end = nullptr;
-    *out = std::strtof(text, &end);
-    return end != text && !*end;
+    return Tools::ParseFinite(text, out) && *out >= low && *out <= high;
 }
 
 } // namespace
@@ -668,14 +685,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         float value;
-        if (a == "--scale" && i + 1 < argc && Number(argv[i + 1], &value) && value > 0) {
+        // Scales whose square leaves float's range would turn attenuations into NaN.
+        if (a == "--scale" && i + 1 < argc && Number(argv[i + 1], 1e-6f, 1e6f, &value)) {
             o.scale = value, ++i;
         } else if (a == "--version" && i + 1 < argc && (std::strcmp(argv[i + 1], "101") == 0 ||
                                                           std::strcmp(argv[i + 1], "102") == 0)) {
             o.version = std::atoi(argv[++i]);
         } else if (a == "--program" && i + 1 < argc) {
             o.program = argv[++i];
-        } else if (a == "--rate" && i + 1 < argc && Number(argv[i + 1], &value) && value >= 0) {
+        } else if (a == "--rate" && i + 1 < argc && Number(argv[i + 1], 0, 1000, &value)) {
             o.rate = value, ++i;
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
@@ -706,18 +724,29 @@ int main(int argc, char** argv)
     };
     std::string stem = BaseName(o.output);
     stem = stem.substr(0, stem.rfind('.'));
-    TextureCarrier textures(source, folderOf(o.input), folderOf(o.output), stem, Warn);
-    Converter converter(source, o, textures);
+    std::vector<unsigned char> bytes;
+    std::string summary;
+    // Whatever fails, out of memory included, ends with a message and no file.
     try {
+        TextureCarrier textures(source, folderOf(o.input), folderOf(o.output), stem, Warn);
+        Converter converter(source, o, textures);
         converter.Convert();
+        bytes = WriteHsg(converter.scene);
+        const HsgScene& scene = converter.scene;
+        summary = std::to_string(scene.meshes.size()) + " meshes, " + std::to_string(scene.skins.size()) +
+                  " skins, " + std::to_string(scene.materials.size()) + " materials, " +
+                  std::to_string(scene.cameras.size()) + " cameras, " + std::to_string(scene.lights.size()) +
+                  " lights";
     } catch (const std::string& error) {
         std::fprintf(stderr, "hsgconv: %s\n", error.c_str());
         return 1;
-    } catch (const std::runtime_error& error) {
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "hsgconv: %s: out of memory\n", o.input.c_str());
+        return 1;
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "hsgconv: %s\n", error.what());
         return 1;
     }
-    const std::vector<unsigned char> bytes = WriteHsg(converter.scene);
     // Written beside the target and renamed, so a failure leaves no half file.
     const std::string temporary = o.output + ".part";
     std::ofstream out(temporary, std::ios::binary);
@@ -728,9 +757,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "hsgconv: cannot write %s\n", o.output.c_str());
         return 1;
     }
-    std::fprintf(stderr, "hsgconv: %zu meshes, %zu skins, %zu materials, %zu cameras, %zu lights%s\n",
-                 converter.scene.meshes.size(), converter.scene.skins.size(), converter.scene.materials.size(),
-                 converter.scene.cameras.size(), converter.scene.lights.size(),
-                 warnings ? ", with warnings" : "");
+    std::fprintf(stderr, "hsgconv: %s%s\n", summary.c_str(), warnings ? ", with warnings" : "");
     return 0;
 }
