@@ -13,6 +13,7 @@ if [ "${1:-}" = --write ]; then
 fi
 cache=$1 name=$2 suite=$3
 shift 3
+cache=$(realpath -m -- "$cache")
 root="$cache/$name"
 stamp="$cache/$name.done"
 
@@ -30,18 +31,9 @@ fi
 mirror=${mirror:-http://deb.debian.org/debian}
 
 # A run that was killed may have left the project, /dev, /proc or the X
-# sockets mounted inside an unfinished root: unmount them (deepest first)
-# before removing it, and never let the removal cross into another file system.
-if [ -d "$root" ]; then
-  awk -v r="$root/" 'index($2, r) == 1 {print $2}' /proc/self/mounts | sort -r | while read -r m; do
-    "${sudo_cmd[@]}" umount -l "$m"
-  done
-  if awk -v r="$root/" 'index($2, r) == 1 {found=1} END {exit !found}' /proc/self/mounts; then
-    echo "debian-root.sh: could not unmount everything under $root" >&2
-    exit 1
-  fi
-fi
-"${sudo_cmd[@]}" rm -rf --one-file-system "$root"
+# sockets mounted inside an unfinished root: those are unmounted, and
+# nothing is removed while anything stays mounted there.
+bash "$(dirname "$0")/remove-root.sh" "$root"
 "${sudo_cmd[@]}" mkdir -p "$cache"
 "${sudo_cmd[@]}" debootstrap --variant=minbase "$suite" "$root" "$mirror" >&2
 

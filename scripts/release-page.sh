@@ -17,11 +17,31 @@ size() {
                                  else if (n >= 1024) { n /= 1024; u = "KiB" }
                                  printf (u == "bytes" ? "%d %s" : "%.1f %s"), n, u }'
 }
-sum() { awk -v f="$1" '$2 == f { print $1 }' "$dist/SHA256SUMS"; }
-row() { # file, what
-  printf '<tr><td><a href="%s">%s</a></td><td>%s</td><td>%s</td><td><code>%s</code></td></tr>\n' \
-    "$1" "$1" "$2" "$(size "$1")" "$(sum "$1")"
+sum() {
+  local line
+  line=$(awk -v f="$1" '$2 == f { print $1 }' "$dist/SHA256SUMS")
+  [ -n "$line" ] || { echo "release-page.sh: no checksum for $1 in SHA256SUMS" >&2; return 1; }
+  echo "$line"
 }
+row() { # file, what
+  local bytes checksum
+  bytes=$(size "$1") && checksum=$(sum "$1") || return 1
+  printf '<tr><td><a href="%s">%s</a></td><td>%s</td><td>%s</td><td><code>%s</code></td></tr>\n' \
+    "$1" "$1" "$2" "$bytes" "$checksum"
+}
+
+# Everything the page shows is read here, where set -e sees a failure: a
+# command substitution inside the here-document below would fail unnoticed
+# and leave an empty cell on a page that looks finished.
+for f in "$poster" "$sheet" "$video"; do
+  [ -s "$dist/$f" ] || { echo "release-page.sh: $dist/$f is missing" >&2; exit 1; }
+done
+downloads=$(row "$linux" "Linux (x86-64): the program, its data and the Cg runtime")
+downloads+=$'\n'$(row "$windows" "Windows: the program and its data")
+downloads+=$'\n'$(row "$video" "the whole show, 1920x1080 at 60 frames a second, with its music")
+downloads+=$'\n'$(row "$sheet" "a frame every few seconds")
+[ -r "$nfo" ] || { echo "release-page.sh: cannot read $nfo" >&2; exit 1; }
+nfo_html=$(escape < "$nfo")
 
 cat <<HTML
 <!DOCTYPE html>
@@ -57,10 +77,7 @@ cat <<HTML
 <h2>Downloads</h2>
 <table>
 <tr><th>file</th><th>what</th><th>size</th><th>SHA-256</th></tr>
-$(row "$linux" "Linux (x86-64): the program, its data and the Cg runtime")
-$(row "$windows" "Windows: the program and its data")
-$(row "$video" "the whole show, 1920x1080 at 60 frames a second, with its music")
-$(row "$sheet" "a frame every few seconds")
+$downloads
 </table>
 <p>All checksums in <a href="SHA256SUMS">SHA256SUMS</a>.</p>
 
@@ -81,7 +98,7 @@ it? The video above is the show, rendered frame by frame.</p>
 <img class="sheet" src="$sheet" alt="A frame every few seconds of the show">
 
 <h2>NFO</h2>
-<pre>$(escape < "$nfo")</pre>
+<pre>$nfo_html</pre>
 </main>
 </body>
 </html>

@@ -12,22 +12,39 @@
 # last commit's) and a fixed order, so the same sources give the same bytes.
 # --quick makes a three-second video at 320x180 and a sparse sheet instead,
 # for the tests; the packages are the same.
+# DIR is emptied first, so it must be new, empty, or one this script wrote
+# (it leaves a marker file there).
 # Usage: release.sh [--quick] [--dist DIR]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-repo=$PWD
 
 quick=0
-dist=$repo/dist
+dist=
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1 ;;
+    # Resolved from the caller's folder, before this script changes folder.
     --dist) [ $# -ge 2 ] || { echo "release.sh: --dist needs a folder" >&2; exit 2; }
             dist=$(realpath -m -- "$2"); shift ;;
     *) echo "usage: release.sh [--quick] [--dist DIR]" >&2; exit 2 ;;
   esac
   shift
 done
+cd "$(dirname "$0")/.."
+repo=$PWD
+[ -n "$dist" ] || dist=$repo/dist
+
+# Only a folder the release made (or an empty one) is ever removed: --dist
+# with the repository, a home folder or a typo must lose nothing.
+marker=.parvo-release
+if [ -e "$dist" ] || [ -L "$dist" ]; then
+  if [ -L "$dist" ] || [ ! -d "$dist" ]; then
+    echo "release.sh: $dist is not a folder" >&2; exit 2
+  fi
+  if [ -n "$(ls -A -- "$dist")" ] && [ ! -f "$dist/$marker" ]; then
+    echo "release.sh: $dist is not empty and was not written by the release; give a new or empty folder" >&2
+    exit 2
+  fi
+fi
 
 version=$(bash scripts/version.sh)
 epoch=$(git log -1 --format=%ct)
@@ -52,6 +69,7 @@ cmake --build build-windows --target parvo >/dev/null
 
 rm -rf "$dist"
 mkdir -p "$dist"
+touch "$dist/$marker"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The release scripts refuse what would lose data or publish a broken page:
+# release.sh empties only a folder it wrote (or a new or empty one), resolved
+# from the caller's folder; release-page.sh fails when a file or a checksum
+# the page shows is missing. Usage: release_guards.sh REPO
+set -uo pipefail
+repo=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() { # name, expected exit code, actual exit code
+  if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1 (exit $3, expected $2)"; failures=$((failures + 1)); fi
+}
+
+# Folders the release must not empty. Every refusal comes before any build,
+# so these runs are quick.
+mkdir -p "$work/home/docs" "$work/caller/dist"
+echo keep > "$work/home/docs/letter.txt"
+echo keep > "$work/caller/dist/notes.txt"
+ln -s "$work/home" "$work/link"
+cases=(
+  "a folder that is not empty|$work/home"
+  "a link to a folder|$work/link"
+  "a file|$work/home/docs/letter.txt"
+)
+for c in "${cases[@]}"; do
+  name=${c%%|*} folder=${c#*|}
+  bash "$repo/scripts/release.sh" --quick --dist "$folder" > "$work/out" 2>&1
+  check "release.sh refuses $name" 2 $?
+done
+# A relative folder is the caller's, not the repository's.
+(cd "$work/caller" && bash "$repo/scripts/release.sh" --quick --dist dist > "$work/out" 2>&1)
+check "release.sh resolves --dist from the caller's folder" 2 $?
+grep -q "$work/caller/dist" "$work/out" || { echo "FAIL the refusal names $work/caller/dist"; cat "$work/out"; failures=$((failures + 1)); }
+for f in "$work/home/docs/letter.txt" "$work/caller/dist/notes.txt"; do
+  [ -f "$f" ] || { echo "FAIL $f was removed"; failures=$((failures + 1)); }
+done
+
+# The page: every file it shows and every checksum it lists must be there.
+page=$work/page
+mkdir -p "$page"
+files=(parvo-1-linux-x86_64.tar.gz parvo-1-windows.zip parvo-1-1080p.mp4 parvo-1-sheet.png parvo-1-poster.png)
+for f in "${files[@]}"; do echo "$f" > "$page/$f"; done
+echo "an nfo" > "$page/nfo"
+(cd "$page" && sha256sum "${files[@]:0:4}" > SHA256SUMS)
+bash "$repo/scripts/release-page.sh" "$page" 1 "$page/nfo" > "$page/index.html" 2> "$work/err"
+check "release-page.sh writes the page" 0 $?
+[ "$(grep -c '<td><code>[0-9a-f]\{64\}</code>' "$page/index.html")" -eq 4 ] \
+  || { echo "FAIL the page lists four checksums"; failures=$((failures + 1)); }
+grep -v parvo-1-sheet.png "$page/SHA256SUMS" > "$work/sums" && cp "$work/sums" "$page/SHA256SUMS"
+bash "$repo/scripts/release-page.sh" "$page" 1 "$page/nfo" > /dev/null 2> "$work/err"
+check "release-page.sh fails on a missing checksum" 1 $?
+(cd "$page" && sha256sum "${files[@]:0:4}" > SHA256SUMS)
+rm "$page/parvo-1-windows.zip"
+bash "$repo/scripts/release-page.sh" "$page" 1 "$page/nfo" > /dev/null 2> "$work/err"
+check "release-page.sh fails on a missing download" 1 $?
+
+[ "$failures" -eq 0 ]
