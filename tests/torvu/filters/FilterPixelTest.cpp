@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using namespace Torvu;
 
@@ -124,6 +126,40 @@ TEST_F(FilterPixelTest, GlowBrightensAroundTheBrightSquare)
     EXPECT_EQ(Grey(48, 48), 255);
     EXPECT_GT(Grey(29, 48), 20);  // a halo just outside
     EXPECT_LT(Grey(5, 5), 8);     // nothing far away
+}
+
+// Into a target drawn larger than twice the glow's buffer, an unblended glow
+// takes one pass (the picture with the glow added) where a blended one
+// copies the picture and adds the glow: both leave the same colour and
+// alpha, so a glow inside a target composited by its alpha keeps its halo.
+TEST_F(FilterPixelTest, GlowLeavesTheSameColourAndAlphaOnEitherPath)
+{
+    Filters::Glow glow(size / 4, size / 4, size, size);
+    glow.Append(&square);
+    glow.passes = 3;
+    auto frame = [&](bool blended) {
+        services->time = 0;
+        view->device->SetViewport(0, 0, size, size);
+        view->device->Clear(7, 0, 0, 0, 0, 1, 0);
+        view->state->SetDefaults();
+        if (blended) {
+            // Blending that changes nothing, only the path taken.
+            view->state->EnableBlending(Halvex::Graphics::BlendOperandOne, Halvex::Graphics::BlendOperandZero);
+        }
+        glow.Run(0, 0, 10);
+        view->state->DisableBlending();
+        std::vector<unsigned char> pixels(size * size * 4);
+        glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<unsigned char> onePass = frame(false), blended = frame(true);
+    const size_t halo = (size_t(48) * size + 29) * 4;
+    EXPECT_GT(blended[halo + 3], 20);  // the halo has alpha of its own
+    int worst = 0;
+    for (size_t i = 0; i < onePass.size(); ++i) {
+        worst = std::max(worst, std::abs(int(onePass[i]) - int(blended[i])));
+    }
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(FilterPixelTest, RadialBlurStreaksAwayFromTheCentre)
