@@ -105,13 +105,22 @@ for t in "${targets[@]}"; do
     status=1
     continue
   fi
-  # Keep the corpus minimal: only what adds coverage joins it.
+  # Keep the corpus minimal: only what adds coverage joins it. A merge that
+  # fails may have written part of the set, so the corpus is replaced only
+  # by a whole one; otherwise the run's new inputs join it as they are, and
+  # nothing found or kept before is lost.
   mkdir -p "$work/$t/merged"
-  build-fuzz/tests/fuzz/fuzz_$t -merge=1 "${limits[@]}" "${aside[@]}" "$work/$t/merged" "$fuzz/corpus/$t" "$work/$t/new" \
-    >"$work/$t.merge.log" 2>&1 || { tail -20 "$work/$t.merge.log"; echo "fuzz.sh: merging $t failed" >&2; status=1; }
-  if [ "$(ls "$work/$t/merged" | wc -l)" -gt 0 ]; then
-    rm -rf "$fuzz/corpus/$t"
-    mv "$work/$t/merged" "$fuzz/corpus/$t"
+  if build-fuzz/tests/fuzz/fuzz_$t -merge=1 "${limits[@]}" "${aside[@]}" "$work/$t/merged" "$fuzz/corpus/$t" \
+       "$work/$t/new" >"$work/$t.merge.log" 2>&1; then
+    if [ "$(ls "$work/$t/merged" | wc -l)" -gt 0 ]; then
+      rm -rf "$fuzz/corpus/$t"
+      mv "$work/$t/merged" "$fuzz/corpus/$t"
+    fi
+  else
+    tail -20 "$work/$t.merge.log"
+    echo "fuzz.sh: merging $t failed; its corpus keeps what it had, and the run's new inputs join it unmerged" >&2
+    cp -rn "$work/$t/new/." "$fuzz/corpus/$t/" || echo "fuzz.sh: the new inputs of $t could not be kept" >&2
+    status=1
   fi
   # Fork mode finds one fault many times: each finding is run again alone,
   # and only the first of each place (the innermost frame of ours, or the

@@ -189,7 +189,8 @@ TEST_F(RarArchiveTest, EmptyStreamsSayWhy)
         {Bytes(), "demo.xml", "", "cannot open the archive "},
         {notRar, "demo.xml", "", " is not a RAR archive, or is damaged"},
         {w.Build({}), "gone.png", "", "no entry gone.png in the archive "},
-        {w.Build(locked), "demo.xml", "wrong", "entry demo.xml is damaged, or the password is wrong"},
+        {w.Build(locked), "demo.xml", "wrong-secret", "entry demo.xml is damaged, or the password is wrong"},
+        {w.Build(locked), "gone.png", "mulk", "no entry gone.png in the archive "},
         {damaged, "demo.xml", "", "entry demo.xml is damaged, or the password is wrong"},
         {newer, "demo.xml", "", "entry demo.xml is packed by a RAR version other than 1.3 to 2.0"},
         {boastful.Build({}), "demo.xml", "", "entry demo.xml is damaged (impossible sizes)"},
@@ -205,7 +206,10 @@ TEST_F(RarArchiveTest, EmptyStreamsSayWhy)
         const std::string why = stream->GetFailure().CStr();
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         EXPECT_EQ(why.empty(), std::string(c.why).empty()) << c.why;
-        EXPECT_EQ(why.find("mulk"), std::string::npos);  // never the password
+        // Never the password the reader was given.
+        if (*c.password) {
+            EXPECT_EQ(why.find(c.password), std::string::npos) << why;
+        }
         stream->Release();
     }
 }
