@@ -14,24 +14,31 @@
 # for the tests; the packages are the same.
 # DIR is emptied first, so it must be new, empty, or one this script wrote
 # (it leaves a marker file there).
-# Usage: release.sh [--quick] [--dist DIR]
+# --builds DIR builds in DIR/linux and DIR/windows instead of build/ and
+# build-windows/ (the test makes its second release from empty ones).
+# Usage: release.sh [--quick] [--dist DIR] [--builds DIR]
 set -euo pipefail
 
 quick=0
 dist=
+builds=
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1 ;;
+    --builds) [ $# -ge 2 ] || { echo "release.sh: --builds needs a folder" >&2; exit 2; }
+              builds=$(realpath -m -- "$2"); shift ;;
     # Resolved from the caller's folder, before this script changes folder.
     --dist) [ $# -ge 2 ] || { echo "release.sh: --dist needs a folder" >&2; exit 2; }
             dist=$(realpath -m -- "$2"); shift ;;
-    *) echo "usage: release.sh [--quick] [--dist DIR]" >&2; exit 2 ;;
+    *) echo "usage: release.sh [--quick] [--dist DIR] [--builds DIR]" >&2; exit 2 ;;
   esac
   shift
 done
 cd "$(dirname "$0")/.."
 repo=$PWD
 [ -n "$dist" ] || dist=$repo/dist
+linux_build=$repo/build windows_build=$repo/build-windows
+if [ -n "$builds" ]; then linux_build=$builds/linux windows_build=$builds/windows; fi
 
 # Only a folder the release made (or an empty one) is ever removed: --dist
 # with the repository, a home folder or a typo must lose nothing.
@@ -58,14 +65,14 @@ poster=parvo-$version-poster.png
 
 # The Linux and Windows programs and the data archive.
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target parvo parvo-capture baseparvo.tv3 >/dev/null
+cmake -S . -B "$linux_build" -G Ninja >/dev/null
+cmake --build "$linux_build" --target parvo parvo-capture baseparvo.tv3 >/dev/null
 bash scripts/setup-windows.sh
 bash scripts/windows-deps.sh >/dev/null
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DPARVO_WINDOWS_DEPS="${PARVO_WINDOWS_CACHE:-/var/cache/parvo-windows}/deps" \
-  -DPARVO_ARCHIVE="$repo/build/baseparvo.tv3" >/dev/null
-cmake --build build-windows --target parvo >/dev/null
+  -DPARVO_ARCHIVE="$linux_build/baseparvo.tv3" >/dev/null
+cmake --build "$windows_build" --target parvo >/dev/null
 
 rm -rf "$dist"
 mkdir -p "$dist"
@@ -127,8 +134,8 @@ settle() {
 }
 
 mkdir "$stage/$linux"
-strip -o "$stage/$linux/parvo" build/parvo
-cp build/baseparvo.tv3 data/parvo.nfo "$stage/$linux/"
+strip -o "$stage/$linux/parvo" "$linux_build/parvo"
+cp "$linux_build/baseparvo.tv3" data/parvo.nfo "$stage/$linux/"
 cp /usr/lib/x86_64-linux-gnu/libCg.so /usr/lib/x86_64-linux-gnu/libCgGL.so "$stage/$linux/"
 cp /usr/share/doc/libcg/copyright "$stage/$linux/LICENSE-Cg.txt"
 readme linux > "$stage/$linux/README.txt"
@@ -138,8 +145,8 @@ tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=g
   -C "$stage" -cf - "$linux" | gzip -n -9 > "$dist/$linux.tar.gz"
 
 mkdir "$stage/$windows"
-x86_64-w64-mingw32-strip -o "$stage/$windows/parvo.exe" build-windows/parvo.exe
-cp build/baseparvo.tv3 "$stage/$windows/"
+x86_64-w64-mingw32-strip -o "$stage/$windows/parvo.exe" "$windows_build/parvo.exe"
+cp "$linux_build/baseparvo.tv3" "$stage/$windows/"
 sed 's/$/\r/' data/parvo.nfo > "$stage/$windows/parvo.nfo"
 readme windows | sed 's/$/\r/' > "$stage/$windows/README.txt"
 settle "$stage/$windows"
@@ -148,7 +155,7 @@ settle "$stage/$windows"
 
 # The video and the contact sheet, rendered offline from the Linux build.
 display=(xvfb-run -a -s "-screen 0 1920x1080x24")
-cd build
+cd "$linux_build"
 if [ $quick -eq 1 ]; then
   "${display[@]}" ./parvo-capture --size 320x180 --fps 10 --end 3 --output "$dist/$video" 2>/dev/null
   "${display[@]}" ./parvo-capture --sheet "$dist/$sheet" --every 30 --size 320x180 2>/dev/null

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Tests the release (scripts/release.sh --quick, written twice): every file
-# of dist/ is there and its checksum holds; the packages come out the same
-# byte for byte; the Linux package holds what it should, and in a minimal
-# Debian 12 root without compilers or Cg (scripts/clean-root.sh) its program
-# finds every library and the capture run from its folder draws the show's
-# frames; the Windows package holds what it should and its program imports
-# only what Windows has; the release page renders in headless Chromium.
+# Tests the release (scripts/release.sh --quick, written twice, the second
+# time from empty build folders): every file of dist/ is there and its
+# checksum holds; the packages come out the same byte for byte; the Linux
+# package holds what it should, and in a minimal Debian 12 root without
+# compilers or Cg (scripts/clean-root.sh) its program finds every library
+# and the capture run from its folder draws the show's frames; the Windows
+# package holds what it should and its program imports only what Windows
+# has; the release page renders in headless Chromium.
 # Needs the Linux and Windows builds (scripts/test.sh makes them first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,9 @@ version=$(bash scripts/version.sh)
 linux=parvo-$version-linux-x86_64
 windows=parvo-$version-windows
 bash scripts/release.sh --quick --dist "$work/a" >/dev/null
-bash scripts/release.sh --quick --dist "$work/b" >/dev/null
+# The second from empty build folders: nothing of the first run's outputs
+# may carry over into it.
+bash scripts/release.sh --quick --dist "$work/b" --builds "$work/builds" >/dev/null
 dist=$work/a
 
 files="$linux.tar.gz $windows.zip parvo-$version-1080p.mp4 parvo-$version-sheet.png parvo-$version-poster.png
