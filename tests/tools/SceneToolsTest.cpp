@@ -155,14 +155,20 @@ protected:
         return Run(std::string(PARVO_HSGCONV) + " '" + folder + "/" + input + "' '" + folder + "/out.hsg' " + options);
     }
 
-    // The converted scene, loaded through the engine.
-    Scene* Load()
+    // A proxy over a folder, on the recording device.
+    void Open(const std::string& path)
     {
-        files = new Torvu::DirectoryFileSystem(folder.c_str());
+        files = new Torvu::DirectoryFileSystem(path.c_str());
         device = new Testing::RecordingDevice;
         proxy.reset(new Proxy(files, device, nullptr, nullptr));
         files->Release();
         device->Release();
+    }
+
+    // The converted scene, loaded through the engine.
+    Scene* Load()
+    {
+        Open(folder);
         return proxy->LoadScene("out.hsg", nullptr);
     }
 
@@ -378,11 +384,7 @@ TEST_F(SceneToolsTest, TexturesComeAlongBesideTheOutput)
     ASSERT_EQ(Run(convert), 0) << output;
     ASSERT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/out/quad.hsg' --data '" + folder + "/in'"), 0)
         << output;
-    files = new Torvu::DirectoryFileSystem((folder + "/out").c_str());
-    device = new Testing::RecordingDevice;
-    proxy.reset(new Proxy(files, device, nullptr, nullptr));
-    files->Release();
-    device->Release();
+    Open(folder + "/out");
     Bitmap2D* rock = proxy->LoadBitmap2D("rock.png", nullptr);
     ASSERT_NE(rock, nullptr);
     ASSERT_EQ(rock->GetWidth(), 2);
@@ -419,11 +421,7 @@ TEST_F(SceneToolsTest, TexturesOfOneNameStayApart)
     Write("in/quad.mtl", "newmtl A\nmap_Kd a/wood.png\nnewmtl B\nmap_Kd b/wood.png\nnewmtl C\nmap_Kd wood-2.png\n");
     ASSERT_EQ(Run(std::string(PARVO_HSGCONV) + " '" + folder + "/in/quad.obj' '" + folder + "/out/quad.hsg'"), 0)
         << output;
-    files = new Torvu::DirectoryFileSystem((folder + "/out").c_str());
-    device = new Testing::RecordingDevice;
-    proxy.reset(new Proxy(files, device, nullptr, nullptr));
-    files->Release();
-    device->Release();
+    Open(folder + "/out");
     std::vector<int> colours;
     for (const char* name : {"wood.png", "wood-2.png", "wood-2-2.png"}) {
         Bitmap2D* image = proxy->LoadBitmap2D(name, nullptr);

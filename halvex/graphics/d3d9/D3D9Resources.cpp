@@ -184,7 +184,8 @@ bool IsDepth(PixelFormat format)
 
 // Render targets have their lower levels made by the device. Other textures
 // keep every level of their own, so that each can be uploaded or read as a
-// surface; the levels below the last one uploaded are filtered down from it.
+// surface; the levels below an uploaded one are filtered down from it, as far
+// as the next level that was itself uploaded.
 DWORD Usage(PixelFormat format, bool renderable)
 {
     return renderable ? (IsDepth(format) ? 0 : D3DUSAGE_AUTOGENMIPMAP) | D3DUSAGE_RENDERTARGET : 0;
@@ -215,13 +216,13 @@ void BoxDown(const D3DLOCKED_RECT& from, int width, int height, const D3DLOCKED_
     }
 }
 
-// Box-filters the levels below `from` of one image of a texture (a 2D
-// texture, or one cube face), each from the one above; `lock` and `unlock`
-// reach a level of that image.
+// Box-filters the levels below `from` and above `end` of one image of a
+// texture (a 2D texture, or one cube face), each from the one above; `lock`
+// and `unlock` reach a level of that image.
 template <class Lock, class Unlock>
-bool BoxLevels(Lock lock, Unlock unlock, int width, int height, int from, int levels, int texel)
+bool BoxLevels(Lock lock, Unlock unlock, int width, int height, int from, int end, int texel)
 {
-    for (int level = from; level + 1 < levels; ++level) {
+    for (int level = from; level + 1 < end; ++level) {
         D3DLOCKED_RECT upper, lower;
         if (FAILED(lock(UINT(level), &upper, DWORD(D3DLOCK_READONLY)))) {
             return false;
@@ -242,22 +243,44 @@ bool HasByteChannels(PixelFormat format)
     return format == PixelFormatR8G8B8A8 || format == PixelFormatLuminance8;
 }
 
-// Fills the levels below `from` when there are any: render targets through
-// the device, the others through `filter` (true when it made them). Asked
-// for, a failure is an error; made only so that no level is left undefined,
-// a format that cannot be filtered keeps what it has.
+// Fills the levels below `from` and above `end` when there are any: render
+// targets through the device, the others through `filter` (true when it made
+// them). Asked for, a failure is an error; made only so that no level is left
+// undefined, a format that cannot be filtered keeps what it has.
 template <class Filter>
-void MakeLowerLevels(IDirect3DBaseTexture9* texture, bool renderable, int from, bool asked, Filter filter)
+void MakeLowerLevels(IDirect3DBaseTexture9* texture, bool renderable, int from, int end, bool asked, Filter filter)
 {
     if (renderable) {
         texture->GenerateMipSubLevels();
-    } else if (DWORD(from) + 1 < texture->GetLevelCount() && !filter() && asked) {
+    } else if (from + 1 < end && !filter() && asked) {
         throw Exception("Unable to generate the mip levels");
     }
 }
 
+// The first level below `level` that was uploaded itself, else the level count.
+int NextUploaded(unsigned uploaded, int level, int levels)
+{
+    for (int l = level + 1; l < levels; ++l) {
+        if (uploaded & (1u << l)) {
+            return l;
+        }
+    }
+    return levels;
+}
+
+// The levels uploaded on purpose after `level` was: asked for mipmaps, the
+// levels below it are made anew and forget theirs.
+unsigned Uploaded(unsigned uploaded, int level, bool asked)
+{
+    if (asked) {
+        uploaded &= (2u << level) - 1;
+    }
+    return uploaded | (1u << level);
+}
+
 // D3DX under Wine filters by sampling points: 8-bit formats of 2D and cube
-// textures get a box filter of our own, everything else goes through D3DX.
+// textures get a box filter of our own, everything else goes through D3DX,
+// whose call filters every level below `from` (it takes no last level).
 bool FilterWithD3DX(IDirect3DBaseTexture9* texture, int from)
 {
     return SUCCEEDED(D3DXFilterTexture(texture, nullptr, UINT(from), D3DX_FILTER_BOX));
@@ -348,24 +371,26 @@ void D3D9Texture2D::SetData(int level, const void* data, bool generateMipmaps)
         throw;
     }
     texture->UnlockRect(UINT(level));
+    uploadedLevels = Uploaded(uploadedLevels, level, generateMipmaps);
     MakeLevelsBelow(level, generateMipmaps);
 }
 
 void D3D9Texture2D::GenerateMipmaps()
 {
+    uploadedLevels &= 1u;
     MakeLevelsBelow(0, true);
 }
 
 void D3D9Texture2D::MakeLevelsBelow(int level, bool asked)
 {
     IDirect3DTexture9* t = texture;
-    MakeLowerLevels(texture, renderable, level, asked, [&] {
+    const int end = NextUploaded(uploadedLevels, level, int(t->GetLevelCount()));
+    MakeLowerLevels(texture, renderable, level, end, asked, [&] {
         if (!HasByteChannels(format)) {
             return FilterWithD3DX(t, level);
         }
         return BoxLevels([t](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(l, r, nullptr, flags); },
-                         [t](UINT l) { t->UnlockRect(l); }, width, height, level, int(t->GetLevelCount()),
-                         BytesPerTexel(format));
+                         [t](UINT l) { t->UnlockRect(l); }, width, height, level, end, BytesPerTexel(format));
     });
 }
 
@@ -412,7 +437,7 @@ void D3D9Texture3D::SetData(int, const void*, bool)
 void D3D9Texture3D::GenerateMipmaps()
 {
     IDirect3DVolumeTexture9* t = texture;
-    MakeLowerLevels(texture, renderable, 0, true, [t] { return FilterWithD3DX(t, 0); });
+    MakeLowerLevels(texture, renderable, 0, int(texture->GetLevelCount()), true, [t] { return FilterWithD3DX(t, 0); });
 }
 
 Surface* D3D9Texture3D::GetSurface(int)
@@ -459,40 +484,46 @@ void D3D9TextureCube::SetData(TextureFace face, int level, const void* data, boo
     texture->UnlockRect(d3dFace, UINT(level));
     // The six faces arrive one by one: their lower levels are made once, when
     // the cube is first bound after the uploads.
-    lowestUploaded = level > lowestUploaded ? level : lowestUploaded;
-    mipmapsStale = true;
+    uploadedLevels = Uploaded(uploadedLevels, level, generateMipmaps);
+    pendingLevels |= 1u << level;
     mipmapsAsked = mipmapsAsked || generateMipmaps;
 }
 
 IDirect3DBaseTexture9* D3D9TextureCube::GetD3DTexture()
 {
-    if (mipmapsStale) {
-        mipmapsStale = false;
+    if (pendingLevels) {
+        const unsigned pending = pendingLevels;
         const bool asked = mipmapsAsked;
+        pendingLevels = 0;
         mipmapsAsked = false;
-        MakeLevelsBelow(lowestUploaded, asked);
+        for (int level = 0; level < 16; ++level) {
+            if (pending & (1u << level)) {
+                MakeLevelsBelow(level, asked);
+            }
+        }
     }
     return texture;
 }
 
 void D3D9TextureCube::GenerateMipmaps()
 {
-    mipmapsStale = false;
+    pendingLevels = 0;
+    uploadedLevels &= 1u;
     MakeLevelsBelow(0, true);
 }
 
 void D3D9TextureCube::MakeLevelsBelow(int level, bool asked)
 {
     IDirect3DCubeTexture9* t = texture;
-    MakeLowerLevels(texture, renderable, level, asked, [&] {
+    const int end = NextUploaded(uploadedLevels, level, int(t->GetLevelCount()));
+    MakeLowerLevels(texture, renderable, level, end, asked, [&] {
         if (!HasByteChannels(format)) {
             return FilterWithD3DX(t, level);
         }
         for (int face = 0; face < 6; ++face) {
             const D3DCUBEMAP_FACES f = D3DCUBEMAP_FACES(face);
             if (!BoxLevels([t, f](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(f, l, r, nullptr, flags); },
-                           [t, f](UINT l) { t->UnlockRect(f, l); }, size, size, level, int(t->GetLevelCount()),
-                           BytesPerTexel(format))) {
+                           [t, f](UINT l) { t->UnlockRect(f, l); }, size, size, level, end, BytesPerTexel(format))) {
                 return false;
             }
         }

@@ -98,6 +98,8 @@ private:
     int height;
     PixelFormat format;
     IDirect3DTexture9* texture;
+    // The levels uploaded on purpose, a bit each: never filtered over.
+    unsigned uploadedLevels = 0;
     bool renderable;
     D3D9Surface* surfaces[16] = {};
     IDirect3DDevice9* device;
@@ -149,10 +151,11 @@ private:
     int size;
     // Set by SetData: the smaller levels are made once, when the texture is
     // next used, rather than after each face (Wine's Direct3D then overwrites
-    // faces written before), from the deepest level given.
-    bool mipmapsStale = false;
+    // faces written before), below each level given since (a bit a level).
+    unsigned pendingLevels = 0;
     bool mipmapsAsked = false;
-    int lowestUploaded = 0;
+    // The levels uploaded on purpose, a bit each: never filtered over.
+    unsigned uploadedLevels = 0;
     PixelFormat format;
     IDirect3DCubeTexture9* texture;
     bool renderable;

@@ -311,7 +311,14 @@ TEST_F(D3D9DeviceTest, WindowedWithAntialiasingMakesADeviceThatDraws)
               }),
               "");
     device = multisampled;
-    const D3DPRESENT_PARAMETERS& p = device->GetPresentParameters();
+    // What the device was made with, as its swap chain reports it, not the
+    // parameters the program kept.
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_TRUE(SUCCEEDED(device->GetD3DDevice()->GetSwapChain(0, &chain)));
+    D3DPRESENT_PARAMETERS p = {};
+    const HRESULT got = chain->GetPresentParameters(&p);
+    chain->Release();
+    ASSERT_TRUE(SUCCEEDED(got));
     EXPECT_TRUE(p.Windowed);
     EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
     // Direct3D refuses FLIP with multisampling (Wine does not check).
@@ -700,39 +707,140 @@ TEST_F(D3D9DeviceTest, RenderTargetsAndStretchCopies)
     target->Release();
 }
 
+namespace {
+
+// A level of `side` x `side` texels as R, G, B, A bytes, a different colour
+// at every texel, so that a filter's averaging and a pitch's row steps show.
+std::vector<unsigned char> Pattern(int side, int seed)
+{
+    std::vector<unsigned char> texels(size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            unsigned char* t = &texels[(size_t(y) * side + x) * 4];
+            t[0] = (unsigned char)(seed + 29 * x);
+            t[1] = (unsigned char)(seed * 3 + 37 * y);
+            t[2] = (unsigned char)(x * y * 11 + seed);
+            t[3] = (unsigned char)(255 - 13 * (x + y));
+        }
+    }
+    return texels;
+}
+
+// The next level down by averaging each 2 x 2 block, rounded as the device's filter rounds.
+std::vector<unsigned char> Halved(const std::vector<unsigned char>& texels, int side)
+{
+    const int half = side / 2;
+    std::vector<unsigned char> out(size_t(half) * half * 4);
+    for (int y = 0; y < half; ++y) {
+        for (int x = 0; x < half; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int dx, int dy) { return texels[((size_t(2 * y + dy) * side) + 2 * x + dx) * 4 + c]; };
+                out[(size_t(y) * half + x) * 4 + c] = (unsigned char)((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+            }
+        }
+    }
+    return out;
+}
+
+// A level as the device holds it, read row by row at its pitch, as R, G, B, A.
+template <class Lock, class Unlock> std::vector<unsigned char> Held(Lock lock, Unlock unlock, int side)
+{
+    D3DLOCKED_RECT locked;
+    if (FAILED(lock(&locked))) {
+        return {};
+    }
+    std::vector<unsigned char> texels(size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        const unsigned char* row = static_cast<const unsigned char*>(locked.pBits) + size_t(y) * locked.Pitch;
+        for (int x = 0; x < side; ++x) {
+            unsigned char* t = &texels[(size_t(y) * side + x) * 4];
+            t[0] = row[x * 4 + 2], t[1] = row[x * 4 + 1], t[2] = row[x * 4], t[3] = row[x * 4 + 3];
+        }
+    }
+    unlock();
+    return texels;
+}
+
+} // namespace
+
+// Levels given explicitly stay as given, whatever order they come in; the
+// levels below each are its box-filtered halves, down to the next one given.
 TEST_F(D3D9DeviceTest, UploadedLevelsAreKeptAndTheLevelsBelowAreMadeFromThem)
 {
-    // Level 0 red and level 1 green given explicitly; level 2 is made from
-    // level 1. Read straight from the device's texture, as B, G, R, A.
+    const std::vector<unsigned char> top = Pattern(8, 1), second = Pattern(4, 100);
+    const struct {
+        std::vector<int> order;  // the levels uploaded, in turn
+    } cases[] = {{{0}}, {{0, 1}}, {{1, 0}}, {{0, 1, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.order));
+        Texture2D* texture = device->CreateTexture2D(8, 8, PixelFormatR8G8B8A8, false);
+        bool secondGiven = false;
+        ASSERT_EQ(Failure([&] {
+                      for (int level : c.order) {
+                          texture->SetData(level, (level == 0 ? top : second).data(), false);
+                          secondGiven = secondGiven || level == 1;
+                      }
+                  }),
+                  "");
+        std::vector<std::vector<unsigned char>> expected = {top, secondGiven ? second : Halved(top, 8)};
+        expected.push_back(Halved(expected[1], 4));
+        expected.push_back(Halved(expected[2], 2));
+        IDirect3DTexture9* d3d = static_cast<IDirect3DTexture9*>(static_cast<D3D9Texture2D*>(texture)->GetD3DTexture());
+        ASSERT_EQ(d3d->GetLevelCount(), 4u);
+        for (UINT level = 0; level < 4; ++level) {
+            EXPECT_EQ(Held([&](D3DLOCKED_RECT* r) { return d3d->LockRect(level, r, nullptr, D3DLOCK_READONLY); },
+                           [&] { d3d->UnlockRect(level); }, 8 >> level),
+                      expected[level])
+                << "level " << level;
+        }
+        texture->Release();
+    }
     Texture2D* texture = device->CreateTexture2D(4, 4, PixelFormatR8G8B8A8, false);
-    std::vector<unsigned char> red(4 * 4 * 4), green(2 * 2 * 4);
-    for (size_t i = 0; i < red.size(); i += 4) {
-        red[i] = 255;
-        red[i + 3] = 255;
-    }
-    for (size_t i = 0; i < green.size(); i += 4) {
-        green[i + 1] = 255;
-        green[i + 3] = 255;
-    }
+    Surface* level1 = nullptr;
+    ASSERT_EQ(Failure([&] { level1 = texture->GetSurface(1); }), "");
+    EXPECT_EQ(level1->GetWidth(), 2);
+    EXPECT_EQ(level1->GetHeight(), 2);
+    texture->Release();
+}
+
+// A cube's faces are filtered when it is next bound, below the levels given
+// since, and each binding starts afresh from what was given after the last.
+TEST_F(D3D9DeviceTest, CubeLevelsAreMadeBelowWhatWasGivenSinceTheLastBinding)
+{
+    TextureCube* cube = device->CreateTextureCube(4, PixelFormatR8G8B8A8, false);
+    auto upload = [&](int level, const std::vector<unsigned char>& texels) {
+        for (int face = 0; face < 6; ++face) {
+            cube->SetData(TextureFace(face), level, texels.data(), false);
+        }
+    };
+    auto held = [&](int face, UINT level) {
+        IDirect3DCubeTexture9* d3d =
+            static_cast<IDirect3DCubeTexture9*>(static_cast<D3D9TextureCube*>(cube)->GetD3DTexture());
+        return Held([&](D3DLOCKED_RECT* r) { return d3d->LockRect(D3DCUBEMAP_FACES(face), level, r, nullptr, D3DLOCK_READONLY); },
+                    [&] { d3d->UnlockRect(D3DCUBEMAP_FACES(face), level); }, 4 >> level);
+    };
+    const std::vector<unsigned char> first = Pattern(4, 7), second = Pattern(2, 50), third = Pattern(4, 90);
     ASSERT_EQ(Failure([&] {
-                  texture->SetData(0, red.data(), false);
-                  texture->SetData(1, green.data(), false);
+                  upload(1, second);
+                  upload(0, first);
               }),
               "");
-    IDirect3DTexture9* d3d = static_cast<IDirect3DTexture9*>(static_cast<D3D9Texture2D*>(texture)->GetD3DTexture());
-    ASSERT_EQ(d3d->GetLevelCount(), 3u);
-    const unsigned expected[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF00FF00u};
-    for (UINT level = 0; level < 3; ++level) {
-        D3DLOCKED_RECT locked;
-        ASSERT_TRUE(SUCCEEDED(d3d->LockRect(level, &locked, nullptr, D3DLOCK_READONLY)));
-        EXPECT_EQ(*static_cast<const unsigned*>(locked.pBits), expected[level]) << "level " << level;
-        d3d->UnlockRect(level);
+    for (int face = 0; face < 6; ++face) {
+        EXPECT_EQ(held(face, 1), second) << "face " << face;
+        EXPECT_EQ(held(face, 2), Halved(second, 2)) << "face " << face;
     }
-    Surface* second = nullptr;
-    ASSERT_EQ(Failure([&] { second = texture->GetSurface(1); }), "");
-    EXPECT_EQ(second->GetWidth(), 2);
-    EXPECT_EQ(second->GetHeight(), 2);
-    texture->Release();
+    // Later, level 0 alone: the level given on purpose stays, the rest follows it.
+    ASSERT_EQ(Failure([&] { upload(0, third); }), "");
+    EXPECT_EQ(held(3, 0), third);
+    EXPECT_EQ(held(3, 1), second);
+    // Asked to make mipmaps, every level below is made from the top.
+    ASSERT_EQ(Failure([&] { cube->GenerateMipmaps(); }), "");
+    EXPECT_EQ(held(2, 1), Halved(third, 4));
+    EXPECT_EQ(held(2, 2), Halved(Halved(third, 4), 2));
+    // Made rather than given now, the lower levels follow the next top level.
+    ASSERT_EQ(Failure([&] { upload(0, first); }), "");
+    EXPECT_EQ(held(4, 1), Halved(first, 4));
+    cube->Release();
 }
 
 TEST_F(D3D9DeviceTest, EachElementOfASamplerArrayReadsItsTexture)
