@@ -19,6 +19,7 @@
 #include "torvu/filters/MotionBlur.h"
 #include "torvu/filters/RadialBlur.h"
 #include "torvu/services/FatalError.h"
+#include "torvu/sync/FloatTrackVariable.h"
 #include "torvu/timeline/BoolVariable.h"
 #include "torvu/timeline/FloatLinearVariable.h"
 #include "torvu/timeline/FloatSpectrumVariable.h"
@@ -137,6 +138,13 @@ void DemoScript::ReadHeader()
                 throw Exception("<splines> missing desc-attribute");
             }
             splines = Make<SplineArray>(child->GetAttribute("desc"), proxy);
+        } else if (tag == "sync") {
+            if (!child->HasAttribute("desc")) {
+                throw Exception("<sync> missing desc-attribute");
+            }
+            syncDescriptor = child->GetAttribute("desc");
+            sync = Make<SyncTracks>();
+            sync->Read(proxy->LoadXml(syncDescriptor, sync));
         } else {
             throw UtilsException(String("Invalid tag: ") + tag);
         }
@@ -723,6 +731,21 @@ TimelineElement* DemoScript::CreateTrack(Element* track, const String& variableN
         bind("bias", &f->bias);
         bind("threshold", &f->threshold);
         return f;
+    }
+    if (tag == "track") {
+        if (!track->HasAttribute("name")) {
+            throw Exception("Missing name-attribute in <track>");
+        }
+        const String trackName = ResolveDefine(track->GetAttribute("name"));
+        if (!sync) {
+            throw UtilsException(String("Sync track ") + trackName + " read without a <sync> file");
+        }
+        SyncTrack* synced = sync->Find(trackName.CStr());
+        if (!synced) {
+            throw UtilsException(String("Sync track missing from ") + syncDescriptor + ": " + trackName);
+        }
+        sync->MarkUsed(synced);
+        return Make<FloatTrackVariable>(sync, synced, variable);
     }
     if (tag == "spline") {
         FloatSplineVariable* f = Make<FloatSplineVariable>(SplineAt(track), variable);

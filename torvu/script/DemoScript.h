@@ -7,6 +7,7 @@
 #include "torvu/loading/AssetPointer.h"
 #include "torvu/loading/Loader.h"
 #include "torvu/render/Layer.h"
+#include "torvu/sync/SyncTracks.h"
 #include "torvu/timeline/SplineArray.h"
 #include "torvu/timeline/TimelineElementArray.h"
 #include "torvu/timeline/Variable.h"
@@ -70,6 +71,10 @@ public:
     int GetHeight() const { return height; }
     Loader* GetLoader() const { return loader; }
     SplineArray* GetSplines() const { return splines; }
+    // The tracks of the header's <sync> file, and its descriptor; null and
+    // empty without one.
+    SyncTracks* GetSync() const { return sync; }
+    const Halvex::Utils::String& GetSyncDescriptor() const { return syncDescriptor; }
     // Made by BuildTimeline; null before.
     CameraEditor* GetCameraEditor() const { return cameraEditor; }
     const Halvex::Utils::Array<TimelineElement*>& GetMain() const { return main; }
@@ -124,6 +129,8 @@ private:
     int height = 600;
     Loader* loader = nullptr;
     SplineArray* splines = nullptr;
+    SyncTracks* sync = nullptr;
+    Halvex::Utils::String syncDescriptor;
     Halvex::Utils::Map<Halvex::Utils::String, Halvex::Utils::String> defines;
     Halvex::Utils::Map<Halvex::Utils::String, Variable<float>*> floatVariables;
     Halvex::Utils::Map<Halvex::Utils::String, Variable<bool>*> boolVariables;

@@ -1,0 +1,239 @@
+// Sync tracks: their interpolation, their evaluation as a show plays and
+// seeks, their file read and written, and the script's track element.
+
+#include "torvu/sync/FloatTrackVariable.h"
+#include "torvu/sync/SyncTracks.h"
+#include "tests/support/ScriptFixture.h"
+#include "halvex/utils/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Torvu;
+using Testing::Fatal;
+
+namespace {
+
+// The value by the definitions, found by walking every key: what the cached
+// walk must agree with.
+float Reference(const std::vector<SyncKey>& keys, double row)
+{
+    if (keys.empty()) {
+        return 0;
+    }
+    if (row < keys.front().row) {
+        return keys.front().value;
+    }
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        if (row < keys[i + 1].row) {
+            const double t = (row - keys[i].row) / (keys[i + 1].row - keys[i].row);
+            const double a = keys[i].value, b = keys[i + 1].value;
+            const double p0 = i > 0 ? keys[i - 1].value : a, p3 = i + 2 < keys.size() ? keys[i + 2].value : b;
+            switch (keys[i].interpolation) {
+            case SyncInterpolation::Step: return float(a);
+            case SyncInterpolation::Linear: return float(a + (b - a) * t);
+            case SyncInterpolation::Smooth: return float(a + (b - a) * (3 * t * t - 2 * t * t * t));
+            case SyncInterpolation::Ramp: return float(a + (b - a) * t * t);
+            case SyncInterpolation::CatmullRom:
+                // The curve through p1 and p2 with tangents (p2 - p0) / 2 and (p3 - p1) / 2 (Hermite form).
+                return float((2 * t * t * t - 3 * t * t + 1) * a + (t * t * t - 2 * t * t + t) * (b - p0) / 2 +
+                             (-2 * t * t * t + 3 * t * t) * b + (t * t * t - t * t) * (p3 - a) / 2);
+            }
+        }
+    }
+    return keys.back().value;
+}
+
+class SyncTest : public Testing::ScriptFixture {
+protected:
+    // Reads a sync file's text; the refusal's message, or "" when it is read.
+    std::string Read(const std::string& text, SyncTracks* into)
+    {
+        const std::string name = "sync" + std::to_string(++files_) + ".xml";
+        files->files[name] = text;
+        try {
+            into->Read(proxy.LoadXml(name.c_str(), this));
+        } catch (const Halvex::Exception& e) {
+            return e.GetMessage();
+        }
+        return "";
+    }
+    int files_ = 0;
+};
+
+} // namespace
+
+TEST(SyncInterpolation, EachModeFollowsItsFormula)
+{
+    // Between 2 and 6 (neighbours 0 and 10), a quarter of the way along.
+    const struct {
+        SyncInterpolation mode;
+        float expected;
+    } cases[] = {
+        {SyncInterpolation::Step, 2},
+        {SyncInterpolation::Linear, 3},                 // 2 + 4 * 0.25
+        {SyncInterpolation::Smooth, 2 + 4 * 0.15625f},  // 3t^2 - 2t^3 = 0.15625
+        {SyncInterpolation::Ramp, 2.25f},               // 2 + 4 * 0.0625
+        {SyncInterpolation::CatmullRom, 2.859375f},     // Hermite with tangents 3 and 4
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(SyncInterpolate(c.mode, 0, 2, 6, 10, 0.25), c.expected, 1e-6) << SyncInterpolationName(c.mode);
+        // Every mode starts at its key and (but for step) arrives at the next.
+        EXPECT_EQ(SyncInterpolate(c.mode, 0, 2, 6, 10, 0), 2) << SyncInterpolationName(c.mode);
+        if (c.mode != SyncInterpolation::Step) {
+            EXPECT_NEAR(SyncInterpolate(c.mode, 0, 2, 6, 10, 1), 6, 1e-6) << SyncInterpolationName(c.mode);
+        }
+        SyncInterpolation back;
+        ASSERT_TRUE(SyncInterpolationFromName(SyncInterpolationName(c.mode), &back));
+        EXPECT_EQ(back, c.mode);
+    }
+}
+
+// The cached walk gives what the definition gives, playing forward frame by
+// frame, jumping about, and after keys change under it.
+TEST(SyncTrack, ValuesAgreeWithTheDefinitionHoweverTheRowsCome)
+{
+    std::mt19937 random(7);
+    std::vector<SyncKey> keys;
+    for (int row = 3; row < 400; row += 1 + int(random() % 9)) {
+        keys.push_back({row, float(int(random() % 200)) / 10 - 10, SyncInterpolation(random() % syncInterpolationCount)});
+    }
+    SyncTrack track("t");
+    track.SetKeys(keys);
+    for (double row = -2; row < 420; row += 0.37) {
+        ASSERT_NEAR(track.ValueAt(row), Reference(keys, row), 1e-5) << "forward, row " << row;
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const double row = double(random() % 42000) / 100 - 5;
+        ASSERT_NEAR(track.ValueAt(row), Reference(keys, row), 1e-5) << "jumping, row " << row;
+    }
+    EXPECT_EQ(track.ValueAt(NAN), keys.front().value);
+    // Edits: a key replaced, one added between, one removed.
+    track.SetKey({keys[5].row, 42, SyncInterpolation::Linear});
+    track.SetKey({keys[9].row + 1 < keys[10].row ? keys[9].row + 1 : keys[9].row, -3, SyncInterpolation::Smooth});
+    EXPECT_TRUE(track.DeleteKey(keys[20].row));
+    EXPECT_FALSE(track.DeleteKey(1));
+    const std::vector<SyncKey> edited = track.GetKeys();
+    for (double row = 0; row < 420; row += 0.5) {
+        ASSERT_NEAR(track.ValueAt(row), Reference(edited, row), 1e-5) << "edited, row " << row;
+    }
+    SyncTrack empty("e");
+    EXPECT_EQ(empty.ValueAt(10), 0);
+}
+
+TEST_F(SyncTest, TheFileReadsBackAsItWasWritten)
+{
+    SyncTracks tracks;
+    ASSERT_EQ(Read("<sync bpm='128' rowsPerBeat='6'>"
+                   "<track name='tunnel:glow'><key row='0' value='1' interpolation='linear'/>"
+                   "<key row='12' value='0.1' interpolation='catmullrom'/><key row='24' value='-2.5e-3'/></track>"
+                   "<track name='a &amp; b'/></sync>",
+                   &tracks),
+              "");
+    EXPECT_EQ(tracks.GetRowsPerBeat(), 6);
+    EXPECT_DOUBLE_EQ(tracks.RowAt(60.0 / 128), 6);  // one beat
+    const SyncTrack* glow = tracks.Find("tunnel:glow");
+    ASSERT_NE(glow, nullptr);
+    ASSERT_EQ(glow->GetKeys().size(), 3u);
+    EXPECT_EQ(glow->GetKeys()[2].interpolation, SyncInterpolation::Step);  // the default
+    EXPECT_EQ(glow->GetKeys()[1].value, 0.1f);
+    const std::string text = tracks.Write();
+    EXPECT_NE(text.find("    <key row=\"12\" value=\"0.1\" interpolation=\"catmullrom\"/>\n"), std::string::npos) << text;
+    // Tracks come in name order, whatever order the file had them in.
+    EXPECT_LT(text.find("a &amp; b"), text.find("tunnel:glow")) << text;
+    SyncTracks again;
+    ASSERT_EQ(Read(text, &again), "");
+    EXPECT_EQ(again.Write(), text);
+    ASSERT_NE(again.Find("a & b"), nullptr);
+}
+
+TEST_F(SyncTest, MalformedFilesAreRefusedAndChangeNothing)
+{
+    const struct {
+        const char* keys;
+        const char* message;
+    } cases[] = {
+        {"<key row='4' value='1'/><key row='2' value='1'/>", "keys out of order in track t at row 2 (after row 4)"},
+        {"<key row='4' value='1'/><key row='4' value='2'/>", "two keys on one row in track t at row 4"},
+        {"<key row='0' value='1' interpolation='cubic'/>",
+         "unknown interpolation \"cubic\" in track t at row 0 (step, linear, smooth, ramp or catmullrom)"},
+        {"<key row='0' value='nan'/>", "value is not a finite number in track t at row 0: \"nan\""},
+        {"<key row='0' value='inf'/>", "value is not a finite number in track t at row 0: \"inf\""},
+        {"<key row='0' value='1e39'/>", "value is not a finite number in track t at row 0: \"1e39\""},
+        {"<key row='0' value='1x'/>", "value is not a finite number in track t at row 0: \"1x\""},
+        {"<key row='0'/>", "value is not a finite number in track t at row 0: \"\""},
+        {"<key row='-1' value='0'/>", "a key's row is not a whole number from 0 to 10000000 in track t: \"-1\""},
+        {"<key row='1.5' value='0'/>", "a key's row is not a whole number from 0 to 10000000 in track t: \"1.5\""},
+        {"<key value='0'/>", "a key's row is not a whole number from 0 to 10000000 in track t: \"\""},
+        {"<keys/>", "unknown element <keys> in track t (keys only)"},
+    };
+    SyncTracks tracks;
+    ASSERT_EQ(Read("<sync><track name='kept'><key row='1' value='5'/></track></sync>", &tracks), "");
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(std::string("<sync><track name='t'>") + c.keys + "</track></sync>", &tracks),
+                  std::string("Sync file: ") + c.message);
+    }
+    const struct {
+        const char* file;
+        const char* message;
+    } files[] = {
+        {"<sync bpm='0'/>", "bpm is not a tempo (above 0, at most 1000): 0"},
+        {"<sync bpm='fast'/>", "bpm is not a tempo (above 0, at most 1000): fast"},
+        {"<sync rowsPerBeat='0'/>", "rowsPerBeat is not a whole number from 1 to 96: 0"},
+        {"<sync><track/></sync>", "a <track> without a name"},
+        {"<sync><track name='a'/><track name='a'/></sync>", "two tracks named a"},
+        {"<sync><key/></sync>", "unknown element <key> (tracks only)"},
+        {"<tracks/>", "the root element is <tracks>, not <sync>"},
+    };
+    for (const auto& f : files) {
+        EXPECT_EQ(Read(f.file, &tracks), std::string("Sync file: ") + f.message);
+    }
+    // Nothing refused replaced what was read before.
+    ASSERT_NE(tracks.Find("kept"), nullptr);
+    EXPECT_EQ(tracks.Find("kept")->ValueAt(0), 5);
+    EXPECT_EQ(tracks.GetRowsPerBeat(), 4);
+}
+
+TEST_F(SyncTest, AScriptReadsATrackIntoAFloat)
+{
+    files->files["sync.xml"] = "<sync bpm='120' rowsPerBeat='4'><track name='glow'>"
+                               "<key row='0' value='0' interpolation='linear'/><key row='8' value='4'/></track>"
+                               "<track name='unused'/></sync>";
+    Torvu::DemoScript* script = Script("<float name='g'><track name='glow'/></float>", "<sync desc='sync.xml'/>");
+    script->BuildTimeline();
+    float g = -1;
+    script->GetFloatVariable("g")->Bind(&g);
+    RunMain(script, 0.5f);  // row 4 at eight rows a second
+    EXPECT_FLOAT_EQ(g, 2);
+    RunMain(script, 10);
+    EXPECT_FLOAT_EQ(g, 4);
+    ASSERT_EQ(script->GetSync()->GetUsed().size(), 1u);
+    EXPECT_EQ(script->GetSync()->GetUsed()[0]->GetName(), "glow");
+
+    const struct {
+        const char *head, *message;
+    } cases[] = {
+        {"<sync desc='sync.xml'/>", "Sync track missing from sync.xml: glare"},
+        {"", "Sync track glare read without a <sync> file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Script("<float name='g'><track name='glare'/></float>", c.head)->BuildTimeline();
+            ADD_FAILURE() << c.message;
+        } catch (const Fatal& f) {
+            EXPECT_EQ(f.message, c.message);
+        }
+    }
+    files->files["broken.xml"] = "<sync><track name='t'><key row='2' value='1'/><key row='1' value='1'/></track></sync>";
+    try {
+        Script("", "<sync desc='broken.xml'/>");
+        ADD_FAILURE();
+    } catch (const Fatal& f) {
+        EXPECT_EQ(f.message, "Sync file: keys out of order in track t at row 1 (after row 2)");
+        EXPECT_EQ(f.caption, "Error Parsing Script");
+    }
+}

@@ -1,0 +1,190 @@
+#include "SyncTracks.h"
+
+#include "halvex/utils/Element.h"
+#include "halvex/utils/UtilsException.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Torvu {
+
+using Halvex::Utils::UtilsException;
+using Halvex::Utils::Xml::Element;
+
+namespace {
+
+Element* FirstChild(Element* e) { return static_cast<Element*>(e->GetFirstChildElement()); }
+Element* Next(Element* e) { return static_cast<Element*>(e->GetNextSiblingElement()); }
+
+[[noreturn]] void Refuse(const std::string& why) { throw UtilsException(("Sync file: " + why).c_str()); }
+
+std::string Attribute(Element* e, const char* name) { return e->GetAttribute(name).CStr(); }
+
+// The whole text as a finite number, or false.
+bool ReadNumber(const std::string& text, double* out)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || *end || errno == ERANGE || !std::isfinite(value)) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+bool ReadWhole(const std::string& text, long low, long high, int* out)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, 10);
+    if (end == begin || *end || errno == ERANGE || value < low || value > high) {
+        return false;
+    }
+    *out = int(value);
+    return true;
+}
+
+} // namespace
+
+std::string SyncNumber(float value)
+{
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+        if (std::strtof(text, nullptr) == value) {
+            break;
+        }
+    }
+    return text;
+}
+
+void SyncTracks::SetGrid(double bpm, int rows)
+{
+    beatsPerMinute = bpm;
+    rowsPerBeat = rows;
+    rowsPerSecond = bpm / 60.0 * rows;
+}
+
+void SyncTracks::Read(Element* root)
+{
+    if (std::string(root->GetName().CStr()) != "sync") {
+        Refuse("the root element is <" + std::string(root->GetName().CStr()) + ">, not <sync>");
+    }
+    double bpm = 120;
+    int rows = 4;
+    if (root->HasAttribute("bpm") && (!ReadNumber(Attribute(root, "bpm"), &bpm) || bpm <= 0 || bpm > 1000)) {
+        Refuse("bpm is not a tempo (above 0, at most 1000): " + Attribute(root, "bpm"));
+    }
+    if (root->HasAttribute("rowsPerBeat") && !ReadWhole(Attribute(root, "rowsPerBeat"), 1, maxRowsPerBeat, &rows)) {
+        Refuse("rowsPerBeat is not a whole number from 1 to " + std::to_string(maxRowsPerBeat) + ": " +
+               Attribute(root, "rowsPerBeat"));
+    }
+    std::map<std::string, std::unique_ptr<SyncTrack>> read;
+    for (Element* t = FirstChild(root); t; t = Next(t)) {
+        if (std::string(t->GetName().CStr()) != "track") {
+            Refuse("unknown element <" + std::string(t->GetName().CStr()) + "> (tracks only)");
+        }
+        if (!t->HasAttribute("name") || Attribute(t, "name").empty()) {
+            Refuse("a <track> without a name");
+        }
+        const std::string name = Attribute(t, "name");
+        if (read.count(name)) {
+            Refuse("two tracks named " + name);
+        }
+        std::vector<SyncKey> keys;
+        for (Element* k = FirstChild(t); k; k = Next(k)) {
+            const std::string where = " in track " + name;
+            if (std::string(k->GetName().CStr()) != "key") {
+                Refuse("unknown element <" + std::string(k->GetName().CStr()) + ">" + where + " (keys only)");
+            }
+            SyncKey key;
+            if (!ReadWhole(Attribute(k, "row"), 0, maxRow, &key.row)) {
+                Refuse("a key's row is not a whole number from 0 to " + std::to_string(maxRow) + where + ": \"" +
+                       Attribute(k, "row") + "\"");
+            }
+            const std::string at = where + " at row " + std::to_string(key.row);
+            double value;
+            if (!ReadNumber(Attribute(k, "value"), &value) || !std::isfinite(float(value))) {
+                Refuse("value is not a finite number" + at + ": \"" + Attribute(k, "value") + "\"");
+            }
+            key.value = float(value);
+            key.interpolation = SyncInterpolation::Step;
+            if (k->HasAttribute("interpolation") &&
+                !SyncInterpolationFromName(Attribute(k, "interpolation"), &key.interpolation)) {
+                Refuse("unknown interpolation \"" + Attribute(k, "interpolation") + "\"" + at +
+                       " (step, linear, smooth, ramp or catmullrom)");
+            }
+            if (!keys.empty() && key.row == keys.back().row) {
+                Refuse("two keys on one row" + at);
+            }
+            if (!keys.empty() && key.row < keys.back().row) {
+                Refuse("keys out of order" + at + " (after row " + std::to_string(keys.back().row) + ")");
+            }
+            keys.push_back(key);
+        }
+        std::unique_ptr<SyncTrack> track(new SyncTrack(name));
+        track->SetKeys(std::move(keys));
+        read[name] = std::move(track);
+    }
+    // Only a file read whole replaces what was there.
+    SetGrid(bpm, rows);
+    tracks = std::move(read);
+    used.clear();
+}
+
+std::string SyncTracks::Write() const
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    text += "<sync bpm=\"" + SyncNumber(float(beatsPerMinute)) + "\" rowsPerBeat=\"" + std::to_string(rowsPerBeat) +
+            "\">\n";
+    for (const auto& entry : tracks) {
+        std::string name;
+        for (char c : entry.first) {
+            switch (c) {
+            case '&': name += "&amp;"; break;
+            case '<': name += "&lt;"; break;
+            case '>': name += "&gt;"; break;
+            case '"': name += "&quot;"; break;
+            default: name += c;
+            }
+        }
+        text += "  <track name=\"" + name + "\">\n";
+        for (const SyncKey& k : entry.second->GetKeys()) {
+            text += "    <key row=\"" + std::to_string(k.row) + "\" value=\"" + SyncNumber(k.value) +
+                    "\" interpolation=\"" + SyncInterpolationName(k.interpolation) + "\"/>\n";
+        }
+        text += "  </track>\n";
+    }
+    text += "</sync>\n";
+    return text;
+}
+
+SyncTrack* SyncTracks::Find(const std::string& name) const
+{
+    const auto at = tracks.find(name);
+    return at == tracks.end() ? nullptr : at->second.get();
+}
+
+SyncTrack* SyncTracks::Add(const std::string& name)
+{
+    std::unique_ptr<SyncTrack>& track = tracks[name];
+    if (!track) {
+        track.reset(new SyncTrack(name));
+    }
+    return track.get();
+}
+
+void SyncTracks::MarkUsed(SyncTrack* track)
+{
+    if (std::find(used.begin(), used.end(), track) == used.end()) {
+        used.push_back(track);
+    }
+}
+
+} // namespace Torvu
