@@ -2,13 +2,18 @@
 // seeks, their file read and written, and the script's track element.
 
 #include "torvu/sync/FloatTrackVariable.h"
+#include "torvu/sync/SyncEditor.h"
 #include "torvu/sync/SyncTracks.h"
+#include "halvex/platform/InputEvents.h"
 #include "tests/support/ScriptFixture.h"
 #include "halvex/utils/Exception.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <memory>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -236,4 +241,174 @@ TEST_F(SyncTest, AScriptReadsATrackIntoAFloat)
         EXPECT_EQ(f.message, "Sync file: keys out of order in track t at row 1 (after row 2)");
         EXPECT_EQ(f.caption, "Error Parsing Script");
     }
+}
+
+namespace {
+
+// The editor over tracks a and b (the script's columns), rows of 4 a beat.
+class SyncEditorTest : public SyncTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Read("<sync bpm='120' rowsPerBeat='4'><track name='a'><key row='0' value='1' interpolation='linear'/>"
+                       "<key row='8' value='3'/></track><track name='b'/><track name='unused'/></sync>",
+                       &tracks),
+                  "");
+        tracks.MarkUsed(tracks.Find("a"));
+        tracks.MarkUsed(tracks.Find("b"));
+        editor.reset(new SyncEditor(&tracks));
+    }
+    // Keys as typed: plain characters, or {code, control, shift}.
+    void Press(const std::vector<SyncEditor::Key>& keys)
+    {
+        for (const SyncEditor::Key& k : keys) {
+            editor->Handle(k);
+        }
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text) {
+            editor->Handle({c == '\n' ? int(Halvex::Input::KeyReturn) : int(std::toupper(c))});
+        }
+    }
+    std::string Keys(const char* name)
+    {
+        std::string out;
+        for (const SyncKey& k : tracks.Find(name)->GetKeys()) {
+            out += std::to_string(k.row) + ":" + SyncNumber(k.value) + SyncInterpolationName(k.interpolation)[0] + " ";
+        }
+        return out;
+    }
+
+    SyncTracks tracks;
+    std::unique_ptr<SyncEditor> editor;
+};
+
+using namespace Halvex::Input;
+const SyncEditor::Key down{KeyDown}, up{KeyUp}, right{KeyRight}, shiftDown{KeyDown, false, true},
+    shiftRight{KeyRight, false, true};
+SyncEditor::Key Control(int code) { return {code, true, false}; }
+
+} // namespace
+
+TEST_F(SyncEditorTest, TypingSetsKeysThatTheShowReadsAtOnce)
+{
+    EXPECT_EQ(editor->GetColumnCount(), 2);  // the tracks the script reads
+    Press({down, down, down, down});
+    Type("2.5\n");
+    EXPECT_EQ(Keys("a"), "0:1l 4:2.5l 8:3s ");  // a new key takes the interpolation of the one before
+    EXPECT_FLOAT_EQ(tracks.Find("a")->ValueAt(2), 1.75f);
+    Type("-1e-2\n");
+    EXPECT_EQ(Keys("a"), "0:1l 4:-0.01l 8:3s ");
+    Type("1-\n");  // not a number: nothing changes, and the panel says so
+    EXPECT_EQ(Keys("a"), "0:1l 4:-0.01l 8:3s ");
+    EXPECT_EQ(editor->GetStatus(), "not a number: 1-");
+    Press({{'I'}, {'I'}});  // linear, smooth, ramp
+    EXPECT_EQ(Keys("a"), "0:1l 4:-0.01r 8:3s ");
+    Press({right});
+    Type("7\n");
+    EXPECT_EQ(Keys("b"), "4:7l ");
+    EXPECT_TRUE(editor->IsDirty());
+    int seekTo = -1;
+    EXPECT_TRUE(editor->TakeSeek(&seekTo));  // the show follows the cursor
+    EXPECT_EQ(seekTo, 4);
+    EXPECT_FALSE(editor->TakeSeek(&seekTo));
+}
+
+TEST_F(SyncEditorTest, BlocksAreCopiedPastedDeletedAndShifted)
+{
+    Press({right});
+    Type("5\n");
+    Press({{KeyLeft}, shiftDown, shiftDown, shiftDown, shiftDown, shiftRight, Control('C')});  // rows 0-4 of a and b
+    Press({{KeyEscape}, {KeyHome}, {KeyLeft}});
+    for (int i = 0; i < 16; ++i) {
+        Press({down});
+    }
+    Press({Control('V')});
+    EXPECT_EQ(Keys("a"), "0:1l 8:3s 16:1l ");
+    EXPECT_EQ(Keys("b"), "0:5l 16:5l ");
+    Press({{KeyInsert}});  // at row 16, in column a
+    EXPECT_EQ(Keys("a"), "0:1l 8:3s 17:1l ");
+    Press({Control(KeyDelete), Control(KeyDelete)});  // row 16 out, then row 16 (the key) out
+    EXPECT_EQ(Keys("a"), "0:1l 8:3s ");
+    Press({{KeyHome}, shiftRight, shiftDown, {KeyDelete}});
+    EXPECT_EQ(Keys("a"), "8:3s ");
+    EXPECT_EQ(Keys("b"), "16:5l ");
+    Press({{KeyHome}});
+    Press({Control('X')});  // an empty row of b: nothing to undo
+    Press({Control('Z'), Control('Z'), Control('Z'), Control('Z'), Control('Z')});
+    EXPECT_EQ(Keys("a"), "0:1l 8:3s ");  // back to the file and the first key in b
+    EXPECT_EQ(Keys("b"), "0:5l ");
+    Press({Control('Y'), Control('Y')});
+    EXPECT_EQ(Keys("b"), "0:5l 16:5l ");
+    // A new edit drops what could be redone.
+    Type("9\n");
+    EXPECT_FALSE(editor->CanRedo());
+}
+
+TEST_F(SyncEditorTest, ValuesScaleAndOffsetAndTheCursorJumps)
+{
+    Press({shiftDown, shiftDown, shiftDown, shiftDown, shiftDown, shiftDown, shiftDown, shiftDown});  // rows 0-8
+    Type("2");
+    Press({{'M'}});
+    EXPECT_EQ(Keys("a"), "0:2l 8:6s ");
+    Type("-0.5");
+    Press({{'A'}});
+    EXPECT_EQ(Keys("a"), "0:1.5l 8:5.5s ");
+    Press({{'M'}});  // nothing typed
+    EXPECT_EQ(editor->GetStatus(), "type a factor, then M");
+    // A beat, a bar, bookmarks, home.
+    Press({{KeyEscape}, {KeyHome}, Control(KeyDown)});
+    EXPECT_EQ(editor->GetRow(), 4);
+    Press({{KeyPageDown}});
+    EXPECT_EQ(editor->GetRow(), 20);
+    Press({{'B'}, {KeyHome}, {'B'}, {KeyPageDown}, {KeyPageDown}, Control(KeyPageUp)});
+    EXPECT_EQ(editor->GetRow(), 20);
+    Press({Control(KeyPageUp)});
+    EXPECT_EQ(editor->GetRow(), 0);
+    Press({Control(KeyPageDown)});
+    EXPECT_EQ(editor->GetRow(), 20);
+    Press({{'B'}});  // off again
+    EXPECT_EQ(editor->GetBookmarks(), (std::set<int>{0}));
+    Press({{KeyUp}, {KeyUp}});
+    EXPECT_EQ(editor->GetRow(), 18);
+    for (int i = 0; i < 30; ++i) {
+        Press({up});
+    }
+    EXPECT_EQ(editor->GetRow(), 0);
+    // A loop over the selected rows.
+    Press({shiftDown, shiftDown, Control('L')});
+    EXPECT_TRUE(editor->IsLooping());
+    EXPECT_EQ(editor->GetLoopFrom(), 0);
+    EXPECT_EQ(editor->GetLoopTo(), 2);
+}
+
+// A rebuilt show reads the file from disk; what the editor changed and did
+// not save goes into the new tracks, and the cursor, selection and history stay.
+TEST_F(SyncEditorTest, UnsavedChangesSurviveARebuild)
+{
+    Press({down, down});
+    Type("4\n");
+    Press({shiftDown});
+    SyncTracks rebuilt;
+    ASSERT_EQ(Read("<sync><track name='a'><key row='0' value='1' interpolation='linear'/><key row='8' value='3'/>"
+                   "</track><track name='b'/></sync>",
+                   &rebuilt),
+              "");
+    rebuilt.MarkUsed(rebuilt.Find("b"));
+    rebuilt.MarkUsed(rebuilt.Find("a"));
+    editor->Attach(&rebuilt);
+    EXPECT_EQ(rebuilt.Find("a")->GetKeys().size(), 3u);
+    EXPECT_EQ(editor->GetRow(), 3);
+    EXPECT_TRUE(editor->HasSelection());
+    EXPECT_EQ(editor->GetColumnName(0), "b");  // the new script's order
+    EXPECT_TRUE(editor->CanUndo());
+    editor->MarkSaved();
+    EXPECT_FALSE(editor->IsDirty());
+    // Recording writes every named track at the cursor, made when missing, as one step.
+    editor->SetKeysAtCursor({{"camera:x", 1}, {"camera:y", 2}});
+    ASSERT_NE(rebuilt.Find("camera:y"), nullptr);
+    EXPECT_EQ(rebuilt.Find("camera:y")->GetKeys()[0].row, 3);
+    Press({Control('Z')});
+    EXPECT_TRUE(rebuilt.Find("camera:x")->GetKeys().empty());
 }
