@@ -12,14 +12,17 @@
 //
 // Keys: Space pause/resume, Left/Right one bar back/forward, Page Up/Down
 // previous/next section, Home restart, L loop the current section, F1 the
-// head-up line, Escape quit.
+// head-up line, Tab the sync editor (its keys in the README), Escape quit.
 
 #include "FixedLauncher.h"
+#include "SyncPanel.h"
 
 #include "torvu/Demo.h"
 #include "torvu/archive/DirectoryFileSystem.h"
 #include "torvu/archive/MemoryFile.h"
 #include "torvu/services/FatalError.h"
+#include "torvu/script/CameraEditor.h"
+#include "torvu/sync/SyncEditor.h"
 #include "torvu/timeline/Timeline.h"
 #include "halvex/assets/Font.h"
 #include "halvex/assets/Proxy.h"
@@ -32,8 +35,11 @@
 
 #include <SDL2/SDL.h>
 #include <tinyxml.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -158,6 +164,17 @@ public:
 
     const Snapshot& Read() const { return read; }
 
+    // Where a file the show read lies on disk ("" when not in a folder).
+    std::string PathOf(const std::string& name) { return folders.Resolve(name.c_str()).CStr(); }
+    // A file the player wrote itself is not a change to rebuild for.
+    void Wrote(const std::string& path, const std::string& bytes, const std::string& name)
+    {
+        if (watched.count(path)) {
+            watched[path] = ModifiedNs(path);
+        }
+        read[name] = bytes;
+    }
+
 private:
     Torvu::DirectoryFileSystem folders;
     const Snapshot* served;
@@ -188,7 +205,47 @@ struct Session {
     std::string error;  // shown while set
     bool quit = false;
     double changedAt = 0;  // when the change that is being rebuilt for was seen
+    // The sync editor: made on first use, kept across rebuilds with its
+    // cursor, history and unsaved changes.
+    std::unique_ptr<Torvu::SyncEditor> editor;
+    bool editing = false;
+    App::SyncPanel panel;
+    bool summarised = false;
+    std::string syncPath;  // the sync file on disk, for the recovery file
+    std::string syncText;  // the editor's tracks as a file, when the show that had them ended
 };
+
+// Writes a file so that no reader ever sees half of it: a temporary file
+// beside it, flushed to disk, then renamed over it. The previous version,
+// if any, stays as PATH.bak. False, with errno's reason, on failure.
+bool WriteWhole(const std::string& path, const std::string& bytes, bool backup, std::string* why)
+{
+    const std::string temporary = path + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        ok = n > 0;
+        done += ok ? size_t(n) : 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (ok && backup && access(path.c_str(), F_OK) == 0) {
+        const std::string old = path + ".bak";
+        unlink(old.c_str());
+        // A second name for the old file: the file itself stays in place until the rename.
+        ok = link(path.c_str(), old.c_str()) == 0;
+    }
+    ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        *why = std::strerror(errno ? errno : error);
+        unlink(temporary.c_str());
+    }
+    return ok;
+}
 
 class DevHost : public Torvu::DemoHost {
 public:
@@ -237,6 +294,16 @@ public:
             }
         }
         lastCheck = Halvex::Utils::Now();
+        if (script->GetSync()) {
+            session.syncPath = files->PathOf(script->GetSyncDescriptor().CStr());
+        }
+        if (session.editor) {
+            if (script->GetSync()) {
+                session.editor->Attach(script->GetSync());
+            } else {
+                session.editing = false;
+            }
+        }
     }
 
     float FrameTime(Torvu::Soundtrack& soundtrack) override
@@ -246,6 +313,17 @@ public:
         if (session.looping && t >= session.loopTo) {
             Seek(session.loopFrom);
             t = session.loopFrom;
+        }
+        if (session.editing) {
+            Torvu::SyncEditor& editor = *session.editor;
+            const Torvu::SyncTracks* grid = editor.GetTracks();
+            if (editor.IsLooping() && t >= grid->SecondsAt(editor.GetLoopTo() + 1)) {
+                Seek(grid->SecondsAt(editor.GetLoopFrom()));
+                t = session.time;
+            }
+            if (!session.paused) {
+                editor.SetRow(int(grid->RowAt(t)));
+            }
         }
         // The player stays open at the end, held on the last frame.
         if (t >= length - 0.01) {
@@ -269,6 +347,9 @@ public:
     {
         frameSeconds = Halvex::Utils::Now() - frameStart;
         frameStart = Halvex::Utils::Now();
+        if (session.editing) {
+            session.panel.Draw(device, *session.editor, width, height);
+        }
         DrawText(device, width, height);
         if (session.quit) {
             return false;
@@ -307,8 +388,9 @@ private:
 
     static int WatchKeys(void* self, SDL_Event* event)
     {
-        if (event->type == SDL_KEYDOWN && !event->key.repeat) {
-            static_cast<DevHost*>(self)->presses.push_back(event->key.keysym.scancode);
+        // The editor takes held keys' repeats too, to walk the rows.
+        if (event->type == SDL_KEYDOWN && (!event->key.repeat || static_cast<DevHost*>(self)->session.editing)) {
+            static_cast<DevHost*>(self)->presses.push_back(event->key.keysym);
         }
         return 1;
     }
@@ -317,7 +399,7 @@ private:
     bool Pressed(SDL_Scancode key)
     {
         for (size_t i = 0; i < presses.size(); ++i) {
-            if (presses[i] == key) {
+            if (presses[i].scancode == key) {
                 presses.erase(presses.begin() + long(i));
                 return true;
             }
@@ -325,8 +407,145 @@ private:
         return false;
     }
 
+    // An SDL key as the editor's key code: letters upper case, digits and
+    // signs as they are (the keypad's too), the rest by name; -1 for none.
+    static int EditorCode(const SDL_Keysym& k)
+    {
+        const SDL_Keycode s = k.sym;
+        if (s >= SDLK_a && s <= SDLK_z) {
+            return int('A' + (s - SDLK_a));
+        }
+        if ((s >= SDLK_0 && s <= SDLK_9) || s == SDLK_PERIOD || s == SDLK_MINUS) {
+            return int(s);
+        }
+        if (s >= SDLK_KP_1 && s <= SDLK_KP_9) {
+            return int('1' + (s - SDLK_KP_1));
+        }
+        switch (s) {
+        case SDLK_KP_0: return '0';
+        case SDLK_KP_PERIOD: return '.';
+        case SDLK_KP_MINUS: return '-';
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Halvex::Input::KeyReturn;
+        case SDLK_ESCAPE: return Halvex::Input::KeyEscape;
+        case SDLK_UP: return Halvex::Input::KeyUp;
+        case SDLK_DOWN: return Halvex::Input::KeyDown;
+        case SDLK_LEFT: return Halvex::Input::KeyLeft;
+        case SDLK_RIGHT: return Halvex::Input::KeyRight;
+        case SDLK_PAGEUP: return Halvex::Input::KeyPageUp;
+        case SDLK_PAGEDOWN: return Halvex::Input::KeyPageDown;
+        case SDLK_HOME: return Halvex::Input::KeyHome;
+        case SDLK_INSERT: return Halvex::Input::KeyInsert;
+        case SDLK_DELETE: return Halvex::Input::KeyDelete;
+        case SDLK_BACKSPACE: return Halvex::Input::KeyBackspace;
+        default: return -1;
+        }
+    }
+
+    // With the editor open, every key is the editor's but Space (pause),
+    // Tab (close it), Ctrl+S (save), K (record the camera) and F1; Escape
+    // that cancels nothing closes it.
+    void EditorKeys()
+    {
+        Torvu::SyncEditor& editor = *session.editor;
+        for (const SDL_Keysym& k : presses) {
+            const bool control = (k.mod & KMOD_CTRL) != 0;
+            if (k.scancode == SDL_SCANCODE_SPACE) {
+                const double now = session.paused ? session.time : music->GetTime();
+                session.paused = !session.paused;
+                session.time = now;
+                music->SetPaused(session.paused);
+                Say("%s at %.2f s", session.paused ? "paused" : "resumed", now);
+            } else if (k.scancode == SDL_SCANCODE_TAB) {
+                session.editing = false;
+                Say("sync editor closed");
+            } else if (k.scancode == SDL_SCANCODE_F1) {
+                session.hud = !session.hud;
+            } else if (control && k.scancode == SDL_SCANCODE_S) {
+                SaveSync();
+            } else if (!control && k.scancode == SDL_SCANCODE_K) {
+                RecordCamera();
+            } else {
+                const int code = EditorCode(k);
+                if (code >= 0 && !editor.Handle({code, control, (k.mod & KMOD_SHIFT) != 0}) &&
+                    code == Halvex::Input::KeyEscape) {
+                    session.editing = false;
+                    Say("sync editor closed");
+                }
+            }
+        }
+        presses.clear();
+        int row;
+        if (editor.TakeSeek(&row)) {
+            Seek(editor.GetTracks()->SecondsAt(row));
+        }
+    }
+
+    void SaveSync()
+    {
+        Torvu::DemoScript* script = Torvu::Demo::Get()->GetScript();
+        const std::string name = script->GetSyncDescriptor().CStr();
+        const std::string path = files->PathOf(name);
+        if (path.empty()) {
+            Say("%s is in no folder of the player's: not saved", name.c_str());
+            return;
+        }
+        const std::string text = session.editor->GetTracks()->Write();
+        std::string why;
+        if (!WriteWhole(path, text, true, &why)) {
+            Say("could not save %s: %s; the changes are kept", path.c_str(), why.c_str());
+            return;
+        }
+        files->Wrote(path, text, name);
+        session.editor->MarkSaved();
+        Say("saved %s (the previous version is %s.bak)", path.c_str(), path.c_str());
+    }
+
+    // The camera as the show draws it now, as keys on the cursor's row.
+    void RecordCamera()
+    {
+        Torvu::CameraEditor* camera = Torvu::Demo::Get()->GetScript()->GetCameraEditor();
+        if (!camera) {
+            Say("the script has no camera to record");
+            return;
+        }
+        const Torvu::CameraEditor::Values& v = camera->applied;
+        session.editor->SetKeysAtCursor({{"camera:position.x", v.position.x},
+                                         {"camera:position.y", v.position.y},
+                                         {"camera:position.z", v.position.z},
+                                         {"camera:target.x", v.target.x},
+                                         {"camera:target.y", v.target.y},
+                                         {"camera:target.z", v.target.z},
+                                         {"camera:up.x", v.up.x},
+                                         {"camera:up.y", v.up.y},
+                                         {"camera:up.z", v.up.z},
+                                         {"camera:fov", v.fov}});
+        Say("camera recorded at row %d", session.editor->GetRow());
+    }
+
     void Keys()
     {
+        Torvu::SyncTracks* sync = Torvu::Demo::Get()->GetScript()->GetSync();
+        if (!session.editing && Pressed(SDL_SCANCODE_TAB)) {
+            if (!sync) {
+                Say("the script has no <sync> file to edit");
+            } else {
+                if (!session.editor) {
+                    session.editor.reset(new Torvu::SyncEditor(sync));
+                }
+                if (!session.summarised) {
+                    session.panel.Summarise(music->GetData(), music->GetSize(), *sync);
+                    session.summarised = true;
+                }
+                session.editing = true;
+                session.editor->SetRow(int(sync->RowAt(session.time)));
+                Say("sync editor open: %d tracks", session.editor->GetColumnCount());
+            }
+        }
+        if (session.editing) {
+            EditorKeys();
+            return;
+        }
         const double now = session.paused ? session.time : music->GetTime();
         if (Pressed(SDL_SCANCODE_SPACE)) {
             session.paused = !session.paused;
@@ -411,7 +630,8 @@ private:
                           std::fmod(t, 60.0), bar, beat, frameSeconds > 0 ? 1 / frameSeconds : 0.0,
                           frameSeconds * 1000, session.paused ? "   paused" : "", session.looping ? "   loop" : "");
             font->SetColor(1, 1, 1, 1);
-            font->DrawText(end, line, 12, 28);
+            // Beside the editor's panel when it is open.
+            font->DrawText(end, line, session.editing ? float(width) * 0.55f : 12.0f, 28);
         }
         if (!session.error.empty()) {
             font->SetColor(1, 0.35f, 0.3f, 1);
@@ -432,7 +652,7 @@ private:
     Torvu::Soundtrack* music = nullptr;
     double length = 0, barSeconds = 2;
     std::vector<std::pair<double, double>> sections;
-    std::vector<SDL_Scancode> presses;
+    std::vector<SDL_Keysym> presses;
     double lastCheck = 0, frameStart = 0, frameSeconds = 0;
     bool reload = false;
     Halvex::Utils::Assets::Font* font = nullptr;
@@ -477,6 +697,11 @@ Outcome RunShow(const Options& options, Session& session, WatchedFiles* files, b
         Torvu::Demo demo("demo.xml", files, &host);
         Parvo::RegisterLayers(demo.GetScript());
         demo.Run();
+        // The script's tracks go with it: the editor keeps their text, changes included.
+        if (session.editor && session.editor->GetTracks()) {
+            session.syncText = session.editor->GetTracks()->Write();
+            session.editor->Detach();
+        }
     }
     // Every program went with the device.
     Halvex::Utils::Transform::ReleaseAllPrograms();
@@ -532,6 +757,17 @@ int main(int argc, char** argv)
             return 0;
         };
         if (outcome == Outcome::Quit) {
+            // Changes never saved are not lost with the player.
+            if (session.editor && session.editor->IsDirty()) {
+                const std::string path = (session.syncPath.empty() ? std::string("sync.xml") : session.syncPath) +
+                                         ".recovered";
+                std::string why;
+                if (WriteWhole(path, session.syncText, false, &why)) {
+                    Say("unsaved sync changes written to %s", path.c_str());
+                } else {
+                    Say("could not write the unsaved sync changes to %s: %s", path.c_str(), why.c_str());
+                }
+            }
             return quit();
         }
         if (outcome == Outcome::Failed) {

@@ -41,7 +41,7 @@ void SyncEditor::Attach(SyncTracks* newTracks)
 
 SyncTrack* SyncEditor::GetColumnTrack(int c) const
 {
-    return c >= 0 && c < int(columns.size()) ? tracks->Find(columns[size_t(c)]) : nullptr;
+    return tracks && c >= 0 && c < int(columns.size()) ? tracks->Find(columns[size_t(c)]) : nullptr;
 }
 
 void SyncEditor::GetSelection(int* firstRow, int* lastRow, int* firstColumn, int* lastColumn) const
@@ -80,6 +80,9 @@ bool SyncEditor::TakeSeek(int* r)
 
 bool SyncEditor::Handle(const Key& key)
 {
+    if (!tracks) {
+        return false;
+    }
     const int code = key.code;
     // A value being typed: digits, a point, a sign and an exponent.
     if (!key.control && ((code >= '0' && code <= '9') || code == '.' || code == '-' ||

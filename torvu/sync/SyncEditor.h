@@ -29,6 +29,8 @@ public:
     // The tracks of a rebuilt script: position, selection, undo history and
     // every change not yet saved carry over.
     void Attach(SyncTracks* tracks);
+    // Lets go of tracks about to be destroyed; keys do nothing until the next Attach.
+    void Detach() { tracks = nullptr; }
     SyncTracks* GetTracks() const { return tracks; }
 
     // Acts on a key; false when the editor has no use for it.
