@@ -32,6 +32,12 @@ public:
     void Summarise(const char* ogg, long long size, const Torvu::SyncTracks& grid);
 
     void Draw(Halvex::Graphics::Device& device, const Torvu::SyncEditor& editor, int width, int height);
+    // A rebuilt show has a proxy of its own: the font and program are loaded again.
+    void Forget()
+    {
+        font = nullptr;
+        program = nullptr;
+    }
 
     static const int spectrumBands = 8;
 

@@ -297,7 +297,9 @@ public:
         if (script->GetSync()) {
             session.syncPath = files->PathOf(script->GetSyncDescriptor().CStr());
         }
+        session.panel.Forget();
         if (session.editor) {
+            lastStatus = session.editor->GetStatusCount();
             if (script->GetSync()) {
                 session.editor->Attach(script->GetSync());
             } else {
@@ -475,6 +477,11 @@ private:
             }
         }
         presses.clear();
+        // What the editor did, for whoever drives the player.
+        if (editor.GetStatusCount() != lastStatus) {
+            lastStatus = editor.GetStatusCount();
+            Say("sync: %s at row %d", editor.GetStatus().c_str(), editor.GetRow());
+        }
         int row;
         if (editor.TakeSeek(&row)) {
             Seek(editor.GetTracks()->SecondsAt(row));
@@ -653,6 +660,7 @@ private:
     double length = 0, barSeconds = 2;
     std::vector<std::pair<double, double>> sections;
     std::vector<SDL_Keysym> presses;
+    int lastStatus = 0;
     double lastCheck = 0, frameStart = 0, frameSeconds = 0;
     bool reload = false;
     Halvex::Utils::Assets::Font* font = nullptr;

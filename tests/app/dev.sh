@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The authors' player over a copy of the content: an edit rebuilds the show at
 # the same moment, keeping the pause; a broken script shows its error while
-# the last good show plays on; mending it rebuilds again; Escape quits.
+# the last good show plays on; mending it rebuilds again; the sync editor
+# saves, keeps and recovers its changes; Escape quits.
 # Arguments: parvo-dev, the authored content folder, the generated folder.
 set -euo pipefail
 dev=$1 authored=$2 generated=$3
@@ -113,6 +114,32 @@ wait_for "playing from" 7 30
 cp "$work/good.cg" "$shader"
 wait_for "playing from" 8 30
 
+# The sync editor: a track the script reads, a value typed and saved beside
+# a backup, a change kept through a rebuild, and one never saved written to
+# a recovery file when the player quits.
+cat > "$work/archive/sync.xml" <<'XML'
+<sync bpm="128" rowsPerBeat="4"><track name="probe"><key row="0" value="1"/></track></sync>
+XML
+original=$(cat "$work/archive/sync.xml")
+sed -i 's|<splines desc="paths.xml"/>|&<sync desc="sync.xml"/>|; s|<mainloop>|&<float name="probe"><track name="probe"/></float>|' "$script"
+wait_for "playing from" 9 30
+press_until Tab "sync editor open: 1 tracks" 1
+press_until space "paused at" 2
+key Down; key 1; key 2
+press_until Return "sync: key set" 1
+press_until ctrl+s "saved .*sync.xml" 1
+grep -q 'value="12"' "$work/archive/sync.xml" || fail "the saved file lacks the key: $(cat "$work/archive/sync.xml")"
+[ "$(cat "$work/archive/sync.xml.bak")" = "$original" ] || fail "the backup is not the previous version"
+key Down; key 5
+press_until Return "sync: key set" 2
+echo "<!-- an edit beside the editor -->" >> "$script"
+wait_for "playing from" 10 30
+press_until ctrl+s "saved .*sync.xml" 2
+grep -q 'value="5"' "$work/archive/sync.xml" || fail "the unsaved key did not live through the rebuild"
+key Down; key 7
+press_until Return "sync: key set" 3
+key Escape  # closes the editor
+
 for _ in 1 2 3 4 5; do
   key Escape
   for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
@@ -120,4 +147,6 @@ done
 kill -0 "$pid" 2>/dev/null && fail "Escape did not end the player"
 wait "$pid" || fail "the player exited with an error"
 pid=
+grep -q "unsaved sync changes written to .*sync.xml.recovered" "$log" || fail "no word of the recovery file"
+grep -q 'value="7"' "$work/archive/sync.xml.recovered" || fail "the recovery file lacks the unsaved key"
 echo "ok"

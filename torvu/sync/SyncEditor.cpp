@@ -76,6 +76,12 @@ bool SyncEditor::TakeSeek(int* r)
     return true;
 }
 
+void SyncEditor::Tell(const std::string& what)
+{
+    status = what;
+    ++statusCount;
+}
+
 // ---------------------------------------------------------------- keys
 
 bool SyncEditor::Handle(const Key& key)
@@ -140,7 +146,7 @@ bool SyncEditor::Handle(const Key& key)
         switch (code) {
         case 'Z': {
             if (undo.empty()) {
-                status = "nothing to undo";
+                Tell("nothing to undo");
                 return true;
             }
             Step step = undo.back();
@@ -148,12 +154,12 @@ bool SyncEditor::Handle(const Key& key)
             Restore(step.before);
             row = step.row, column = step.column;
             redo.push_back(step);
-            status = "undone";
+            Tell("undone");
             return true;
         }
         case 'Y': {
             if (redo.empty()) {
-                status = "nothing to redo";
+                Tell("nothing to redo");
                 return true;
             }
             Step step = redo.back();
@@ -161,7 +167,7 @@ bool SyncEditor::Handle(const Key& key)
             Restore(step.after);
             row = step.row, column = step.column;
             undo.push_back(step);
-            status = "redone";
+            Tell("redone");
             return true;
         }
         case 'C': Copy(false); return true;
@@ -172,7 +178,7 @@ bool SyncEditor::Handle(const Key& key)
             GetSelection(&r0, &r1, &c0, &c1);
             looping = !looping && r1 > r0;
             loopFrom = r0, loopTo = r1;
-            status = looping ? "looping rows " + std::to_string(r0) + " to " + std::to_string(r1) : "loop off";
+            Tell(looping ? "looping rows " + std::to_string(r0) + " to " + std::to_string(r1) : "loop off");
             return true;
         }
         default: return false;
@@ -266,7 +272,7 @@ void SyncEditor::Commit()
     }
     float value;
     if (!ReadValue(typing, &value)) {
-        status = "not a number: " + typing;
+        Tell("not a number: " + typing);
         typing.clear();
         return;
     }
@@ -278,7 +284,7 @@ void SyncEditor::Commit()
         interpolation = track->GetKeys()[size_t(at)].interpolation;
     }
     Change({columns[size_t(column)]}, [&] { track->SetKey({row, value, interpolation}); });
-    status = "key set";
+    Tell("key set");
 }
 
 void SyncEditor::CycleInterpolation()
@@ -286,13 +292,13 @@ void SyncEditor::CycleInterpolation()
     SyncTrack* track = GetColumnTrack(column);
     const int at = track ? track->IndexAt(row) : -1;
     if (at < 0) {
-        status = "no key above the cursor";
+        Tell("no key above the cursor");
         return;
     }
     SyncKey key = track->GetKeys()[size_t(at)];
     key.interpolation = SyncInterpolation((int(key.interpolation) + 1) % syncInterpolationCount);
     Change({columns[size_t(column)]}, [&] { track->SetKey(key); });
-    status = std::string("interpolation ") + SyncInterpolationName(key.interpolation);
+    Tell(std::string("interpolation ") + SyncInterpolationName(key.interpolation));
 }
 
 void SyncEditor::DeleteSelected()
@@ -311,7 +317,7 @@ void SyncEditor::DeleteSelected()
             track->SetKeys(kept);
         }
     });
-    status = "deleted";
+    Tell("deleted");
 }
 
 void SyncEditor::Copy(bool cut)
@@ -329,17 +335,17 @@ void SyncEditor::Copy(bool cut)
         }
         clipboard.push_back(block);
     }
-    status = std::to_string(clipboardRows) + " rows of " + std::to_string(clipboard.size()) + " tracks copied";
+    Tell(std::to_string(clipboardRows) + " rows of " + std::to_string(clipboard.size()) + " tracks copied");
     if (cut) {
         DeleteSelected();
-        status = "cut";
+        Tell("cut");
     }
 }
 
 void SyncEditor::Paste()
 {
     if (clipboard.empty()) {
-        status = "nothing to paste";
+        Tell("nothing to paste");
         return;
     }
     std::vector<std::string> names;
@@ -364,7 +370,7 @@ void SyncEditor::Paste()
             }
         }
     });
-    status = "pasted";
+    Tell("pasted");
 }
 
 void SyncEditor::ShiftRows(int by)
@@ -387,14 +393,14 @@ void SyncEditor::ShiftRows(int by)
             track->SetKeys(moved);
         }
     });
-    status = by > 0 ? "row inserted" : "row removed";
+    Tell(by > 0 ? "row inserted" : "row removed");
 }
 
 void SyncEditor::Apply(bool scale)
 {
     float by;
     if (!ReadValue(typing, &by)) {
-        status = scale ? "type a factor, then M" : "type an amount, then A";
+        Tell(scale ? "type a factor, then M" : "type an amount, then A");
         typing.clear();
         return;
     }
@@ -414,7 +420,7 @@ void SyncEditor::Apply(bool scale)
             track->SetKeys(keys);
         }
     });
-    status = scale ? "scaled" : "offset";
+    Tell(scale ? "scaled" : "offset");
 }
 
 void SyncEditor::SetKeysAtCursor(const std::vector<std::pair<std::string, float>>& values)
@@ -432,7 +438,7 @@ void SyncEditor::SetKeysAtCursor(const std::vector<std::pair<std::string, float>
             track->SetKey({row, v.second, interpolation});
         }
     });
-    status = "recorded " + std::to_string(values.size()) + " keys";
+    Tell("recorded " + std::to_string(values.size()) + " keys");
 }
 
 } // namespace Torvu

@@ -63,6 +63,8 @@ public:
     bool CanRedo() const { return !redo.empty(); }
     // The last thing the editor did or refused, for the panel's status line.
     const std::string& GetStatus() const { return status; }
+    // Counts what the status line has said, so a driver sees a repeat.
+    int GetStatusCount() const { return statusCount; }
 
     // Sets keys on the cursor's row in the named tracks, as one step to undo
     // (recording the camera); tracks missing from the file are made.
@@ -88,6 +90,7 @@ private:
     void Paste();
     void ShiftRows(int by);
     void Apply(bool scale);
+    void Tell(const std::string& what);
 
     SyncTracks* tracks;
     std::vector<std::string> columns;
@@ -106,6 +109,7 @@ private:
     // The keys of every track changed since the last save, as they are now.
     std::map<std::string, std::vector<SyncKey>> unsaved;
     std::string status;
+    int statusCount = 0;
 };
 
 } // namespace Torvu
