@@ -3,7 +3,7 @@
 // changes, shows errors on screen while the last good show plays on, and
 // lets the author pause, seek and loop.
 //
-//   parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]...
+//   parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]... [--rocket [HOST:PORT]]
 //
 // Full screen at the given size, or in a window with --window.
 // The content comes from the source tree's data/archive and the build's
@@ -15,6 +15,7 @@
 // head-up line, Tab the sync editor (its keys in the README), Escape quit.
 
 #include "FixedLauncher.h"
+#include "RocketClient.h"
 #include "SyncPanel.h"
 
 #include "torvu/Demo.h"
@@ -32,6 +33,7 @@
 #include "halvex/utils/Timer.h"
 #include "halvex/utils/Transform.h"
 #include "parvo/Layers.h"
+#include "tools/args/Arguments.h"
 
 #include <SDL2/SDL.h>
 #include <tinyxml.h>
@@ -59,11 +61,18 @@ struct Options {
     int width = 1280, height = 720;
     bool fullscreen = true;
     std::vector<std::string> data;
+    // A GNU Rocket sync editor to follow, when given.
+    bool rocket = false;
+    std::string rocketHost = "127.0.0.1";
+    int rocketPort = 1338;
 };
 
 [[noreturn]] void Usage(const char* problem)
 {
-    std::fprintf(stderr, "parvo-dev: %s\nusage: parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]...\n", problem);
+    std::fprintf(stderr,
+                 "parvo-dev: %s\nusage: parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]... "
+                 "[--rocket [HOST:PORT]]\n",
+                 problem);
     std::exit(2);
 }
 
@@ -74,6 +83,21 @@ Options Parse(int argc, char** argv)
         const std::string a = argv[i];
         if (a == "--window") {
             o.fullscreen = false;
+            continue;
+        }
+        if (a == "--rocket") {
+            o.rocket = true;
+            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
+                const std::string where = argv[++i];
+                const size_t colon = where.rfind(':');
+                int port = 0;
+                if (colon == std::string::npos || colon == 0 ||
+                    !Tools::ParseInt(where.c_str() + colon + 1, 1, 65535, &port)) {
+                    Usage("--rocket takes HOST:PORT");
+                }
+                o.rocketHost = where.substr(0, colon);
+                o.rocketPort = port;
+            }
             continue;
         }
         if (i + 1 >= argc) {
@@ -213,6 +237,7 @@ struct Session {
     bool summarised = false;
     std::string syncPath;  // the sync file on disk, for the recovery file
     std::string syncText;  // the editor's tracks as a file, when the show that had them ended
+    std::unique_ptr<App::RocketClient> rocket;
 };
 
 // Writes a file so that no reader ever sees half of it: a temporary file
@@ -298,6 +323,9 @@ public:
             session.syncPath = files->PathOf(script->GetSyncDescriptor().CStr());
         }
         session.panel.Forget();
+        if (session.rocket && script->GetSync()) {
+            session.rocket->Attach(script->GetSync());
+        }
         if (session.editor) {
             lastStatus = session.editor->GetStatusCount();
             if (script->GetSync()) {
@@ -315,6 +343,9 @@ public:
         if (session.looping && t >= session.loopTo) {
             Seek(session.loopFrom);
             t = session.loopFrom;
+        }
+        if (session.rocket) {
+            t = FollowRocket(t);
         }
         if (session.editing) {
             Torvu::SyncEditor& editor = *session.editor;
@@ -488,23 +519,57 @@ private:
         }
     }
 
+    // What the Rocket editor asked for: rows, pause, saving. Returns the
+    // show's time after it.
+    double FollowRocket(double t)
+    {
+        Torvu::SyncTracks* sync = Torvu::Demo::Get()->GetScript()->GetSync();
+        if (!sync) {
+            return t;
+        }
+        const App::RocketClient::Requests r =
+            session.rocket->Poll(int(std::floor(sync->RowAt(t))), Halvex::Utils::Now());
+        std::string news;
+        if (session.rocket->TakeNews(&news)) {
+            Say("%s", news.c_str());
+        }
+        if (r.pauseChanged && r.paused != session.paused) {
+            session.paused = r.paused;
+            session.time = session.paused ? t : session.time;
+            music->SetPaused(session.paused);
+        }
+        if (r.seek) {
+            Seek(sync->SecondsAt(r.row));
+        }
+        if (r.save) {
+            SaveSync();
+        }
+        return session.paused || r.seek ? session.time : t;
+    }
+
     void SaveSync()
     {
         Torvu::DemoScript* script = Torvu::Demo::Get()->GetScript();
+        if (!script->GetSync()) {
+            Say("the script has no <sync> file to save");
+            return;
+        }
         const std::string name = script->GetSyncDescriptor().CStr();
         const std::string path = files->PathOf(name);
         if (path.empty()) {
             Say("%s is in no folder of the player's: not saved", name.c_str());
             return;
         }
-        const std::string text = session.editor->GetTracks()->Write();
+        const std::string text = script->GetSync()->Write();
         std::string why;
         if (!WriteWhole(path, text, true, &why)) {
             Say("could not save %s: %s; the changes are kept", path.c_str(), why.c_str());
             return;
         }
         files->Wrote(path, text, name);
-        session.editor->MarkSaved();
+        if (session.editor) {
+            session.editor->MarkSaved();
+        }
         Say("saved %s (the previous version is %s.bak)", path.c_str(), path.c_str());
     }
 
@@ -710,6 +775,9 @@ Outcome RunShow(const Options& options, Session& session, WatchedFiles* files, b
             session.syncText = session.editor->GetTracks()->Write();
             session.editor->Detach();
         }
+        if (session.rocket) {
+            session.rocket->Detach();
+        }
     }
     // Every program went with the device.
     Halvex::Utils::Transform::ReleaseAllPrograms();
@@ -731,6 +799,10 @@ int main(int argc, char** argv)
                              : options.data;
     Session session;
     session.time = options.start;
+    if (options.rocket) {
+        session.rocket.reset(new App::RocketClient(options.rocketHost, options.rocketPort));
+        Say("following the sync editor at %s:%d", options.rocketHost.c_str(), options.rocketPort);
+    }
     Halvex::SDLWindow* window = nullptr;
     WatchedFiles::Snapshot lastGood;
     bool haveGood = false, first = true, fallback = false;
