@@ -71,6 +71,61 @@ void SyncTracks::SetGrid(double bpm, int rows)
     rowsPerSecond = bpm / 60.0 * rows;
 }
 
+namespace {
+
+// The keys of one <track> element; interpolation read by `interpolation`.
+template <class Interpolation>
+std::vector<SyncKey> ReadKeys(Element* t, const std::string& name, Interpolation interpolation, const char* choices)
+{
+    std::vector<SyncKey> keys;
+    for (Element* k = FirstChild(t); k; k = Next(k)) {
+        const std::string where = " in track " + name;
+        if (std::string(k->GetName().CStr()) != "key") {
+            Refuse("unknown element <" + std::string(k->GetName().CStr()) + ">" + where + " (keys only)");
+        }
+        SyncKey key;
+        if (!ReadWhole(Attribute(k, "row"), 0, SyncTracks::maxRow, &key.row)) {
+            Refuse("a key's row is not a whole number from 0 to " + std::to_string(SyncTracks::maxRow) + where +
+                   ": \"" + Attribute(k, "row") + "\"");
+        }
+        const std::string at = where + " at row " + std::to_string(key.row);
+        double value;
+        if (!ReadNumber(Attribute(k, "value"), &value) || !std::isfinite(float(value))) {
+            Refuse("value is not a finite number" + at + ": \"" + Attribute(k, "value") + "\"");
+        }
+        key.value = float(value);
+        key.interpolation = SyncInterpolation::Step;
+        if (k->HasAttribute("interpolation") && !interpolation(Attribute(k, "interpolation"), &key.interpolation)) {
+            Refuse("unknown interpolation \"" + Attribute(k, "interpolation") + "\"" + at + " (" + choices + ")");
+        }
+        if (!keys.empty() && key.row == keys.back().row) {
+            Refuse("two keys on one row" + at);
+        }
+        if (!keys.empty() && key.row < keys.back().row) {
+            Refuse("keys out of order" + at + " (after row " + std::to_string(keys.back().row) + ")");
+        }
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void SyncTracks::Read(Element* root)
 {
     if (std::string(root->GetName().CStr()) != "sync") {
@@ -97,37 +152,9 @@ void SyncTracks::Read(Element* root)
         if (read.count(name)) {
             Refuse("two tracks named " + name);
         }
-        std::vector<SyncKey> keys;
-        for (Element* k = FirstChild(t); k; k = Next(k)) {
-            const std::string where = " in track " + name;
-            if (std::string(k->GetName().CStr()) != "key") {
-                Refuse("unknown element <" + std::string(k->GetName().CStr()) + ">" + where + " (keys only)");
-            }
-            SyncKey key;
-            if (!ReadWhole(Attribute(k, "row"), 0, maxRow, &key.row)) {
-                Refuse("a key's row is not a whole number from 0 to " + std::to_string(maxRow) + where + ": \"" +
-                       Attribute(k, "row") + "\"");
-            }
-            const std::string at = where + " at row " + std::to_string(key.row);
-            double value;
-            if (!ReadNumber(Attribute(k, "value"), &value) || !std::isfinite(float(value))) {
-                Refuse("value is not a finite number" + at + ": \"" + Attribute(k, "value") + "\"");
-            }
-            key.value = float(value);
-            key.interpolation = SyncInterpolation::Step;
-            if (k->HasAttribute("interpolation") &&
-                !SyncInterpolationFromName(Attribute(k, "interpolation"), &key.interpolation)) {
-                Refuse("unknown interpolation \"" + Attribute(k, "interpolation") + "\"" + at +
-                       " (step, linear, smooth, ramp or catmullrom)");
-            }
-            if (!keys.empty() && key.row == keys.back().row) {
-                Refuse("two keys on one row" + at);
-            }
-            if (!keys.empty() && key.row < keys.back().row) {
-                Refuse("keys out of order" + at + " (after row " + std::to_string(keys.back().row) + ")");
-            }
-            keys.push_back(key);
-        }
+        std::vector<SyncKey> keys = ReadKeys(t, name, [](const std::string& text, SyncInterpolation* out) {
+            return SyncInterpolationFromName(text, out);
+        }, "step, linear, smooth, ramp or catmullrom");
         std::unique_ptr<SyncTrack> track(new SyncTrack(name));
         track->SetKeys(std::move(keys));
         read[name] = std::move(track);
@@ -144,17 +171,7 @@ std::string SyncTracks::Write() const
     text += "<sync bpm=\"" + SyncNumber(float(beatsPerMinute)) + "\" rowsPerBeat=\"" + std::to_string(rowsPerBeat) +
             "\">\n";
     for (const auto& entry : tracks) {
-        std::string name;
-        for (char c : entry.first) {
-            switch (c) {
-            case '&': name += "&amp;"; break;
-            case '<': name += "&lt;"; break;
-            case '>': name += "&gt;"; break;
-            case '"': name += "&quot;"; break;
-            default: name += c;
-            }
-        }
-        text += "  <track name=\"" + name + "\">\n";
+        text += "  <track name=\"" + Escaped(entry.first) + "\">\n";
         for (const SyncKey& k : entry.second->GetKeys()) {
             text += "    <key row=\"" + std::to_string(k.row) + "\" value=\"" + SyncNumber(k.value) +
                     "\" interpolation=\"" + SyncInterpolationName(k.interpolation) + "\"/>\n";
@@ -162,6 +179,78 @@ std::string SyncTracks::Write() const
         text += "  </track>\n";
     }
     text += "</sync>\n";
+    return text;
+}
+
+void SyncTracks::ReadRocket(Element* root)
+{
+    Element* list = root;
+    if (std::string(root->GetName().CStr()) != "tracks") {
+        list = static_cast<Element*>(root->GetChildElement("tracks"));
+        if (!list) {
+            Refuse("no <tracks> in the Rocket project");
+        }
+    }
+    std::map<std::string, std::unique_ptr<SyncTrack>> read;
+    for (Element* t = FirstChild(list); t; t = Next(t)) {
+        if (std::string(t->GetName().CStr()) != "track") {
+            continue;  // the editor's own (bookmarks, ...)
+        }
+        const std::string name = Attribute(t, "name");
+        if (name.empty()) {
+            Refuse("a <track> without a name");
+        }
+        if (read.count(name)) {
+            Refuse("two tracks named " + name);
+        }
+        std::vector<SyncKey> keys = ReadKeys(t, name, [](const std::string& text, SyncInterpolation* out) {
+            int number;
+            if (!ReadWhole(text, 0, 3, &number)) {
+                return false;
+            }
+            *out = SyncInterpolation(number);
+            return true;
+        }, "0 to 3");
+        std::unique_ptr<SyncTrack> track(new SyncTrack(name));
+        track->SetKeys(std::move(keys));
+        read[name] = std::move(track);
+    }
+    int rows = rowsPerBeat;
+    if (list->HasAttribute("rowsPerBeat") && !ReadWhole(Attribute(list, "rowsPerBeat"), 1, maxRowsPerBeat, &rows)) {
+        Refuse("rowsPerBeat is not a whole number from 1 to " + std::to_string(maxRowsPerBeat) + ": " +
+               Attribute(list, "rowsPerBeat"));
+    }
+    SetGrid(beatsPerMinute, rows);
+    tracks = std::move(read);
+    used.clear();
+}
+
+std::string SyncTracks::WriteRocket(int* curves) const
+{
+    *curves = 0;
+    int last = 0;
+    for (const auto& entry : tracks) {
+        const std::vector<SyncKey>& keys = entry.second->GetKeys();
+        last = keys.empty() ? last : std::max(last, keys.back().row);
+    }
+    const std::string rows = std::to_string(last + 1);
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootElement>\n";
+    text += "  <tracks rows=\"" + rows + "\" startRow=\"0\" endRow=\"" + rows + "\" rowsPerBeat=\"" +
+            std::to_string(rowsPerBeat) + "\">\n";
+    for (const auto& entry : tracks) {
+        text += "    <track name=\"" + Escaped(entry.first) + "\" folded=\"0\" muteKeyCount=\"0\">\n";
+        for (const SyncKey& k : entry.second->GetKeys()) {
+            int type = int(k.interpolation);
+            if (k.interpolation == SyncInterpolation::CatmullRom) {
+                type = int(SyncInterpolation::Smooth);
+                ++*curves;
+            }
+            text += "      <key row=\"" + std::to_string(k.row) + "\" value=\"" + SyncNumber(k.value) +
+                    "\" interpolation=\"" + std::to_string(type) + "\"/>\n";
+        }
+        text += "    </track>\n";
+    }
+    text += "  </tracks>\n</rootElement>\n";
     return text;
 }
 

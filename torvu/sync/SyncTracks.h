@@ -34,6 +34,15 @@ public:
     // that a change shows as a small difference.
     std::string Write() const;
 
+    // GNU Rocket's project file: <tracks> (the root, or inside the root)
+    // holding <track name> elements of <key row value interpolation>, the
+    // interpolation a number (0 step, 1 linear, 2 smooth, 3 ramp). Reading
+    // keeps this grid (the file has no tempo) and refuses what Read refuses;
+    // writing gives curves, which Rocket does not have, as smooth, and counts
+    // them in `curves`.
+    void ReadRocket(Halvex::Utils::Xml::Element* root);
+    std::string WriteRocket(int* curves) const;
+
     double GetBeatsPerMinute() const { return beatsPerMinute; }
     int GetRowsPerBeat() const { return rowsPerBeat; }
     void SetGrid(double beatsPerMinute, int rowsPerBeat);

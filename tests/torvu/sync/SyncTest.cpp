@@ -412,3 +412,41 @@ TEST_F(SyncEditorTest, UnsavedChangesSurviveARebuild)
     Press({Control('Z')});
     EXPECT_TRUE(rebuilt.Find("camera:x")->GetKeys().empty());
 }
+
+// GNU Rocket's project file: what it holds comes in, what it cannot hold (a
+// curve) goes out as the nearest it has, and a damaged one is refused.
+TEST_F(SyncTest, RocketProjectsComeInAndGoOut)
+{
+    SyncTracks tracks;
+    files->files["project.rocket"] =
+        "<?xml version='1.0' encoding='utf-8'?><rootElement><tracks rows='100' rowsPerBeat='8'>"
+        "<track name='cam:x' folded='0'><key row='0' value='1.5' interpolation='1'/><key row='16' value='-2' "
+        "interpolation='3'/></track><track name='glow'/></tracks><bookmarks><bookmark row='4'/></bookmarks>"
+        "</rootElement>";
+    tracks.ReadRocket(proxy.LoadXml("project.rocket", this));
+    EXPECT_EQ(tracks.GetRowsPerBeat(), 8);
+    ASSERT_NE(tracks.Find("cam:x"), nullptr);
+    EXPECT_EQ(tracks.Find("cam:x")->GetKeys()[1].interpolation, SyncInterpolation::Ramp);
+    EXPECT_FLOAT_EQ(tracks.Find("cam:x")->ValueAt(8), -0.25f);
+    tracks.Find("glow")->SetKey({4, 2, SyncInterpolation::CatmullRom});
+    int curves = -1;
+    const std::string text = tracks.WriteRocket(&curves);
+    EXPECT_EQ(curves, 1);
+    EXPECT_NE(text.find("<key row=\"4\" value=\"2\" interpolation=\"2\"/>"), std::string::npos) << text;
+    files->files["again.rocket"] = text;
+    SyncTracks again;
+    again.ReadRocket(proxy.LoadXml("again.rocket", this));
+    EXPECT_EQ(again.Find("cam:x")->GetKeys().size(), 2u);
+    // The old editor's files have <tracks> at the root.
+    files->files["old.rocket"] = "<tracks rows='10'><track name='a'><key row='1' value='4' interpolation='0'/></track></tracks>";
+    again.ReadRocket(proxy.LoadXml("old.rocket", this));
+    EXPECT_EQ(again.Find("a")->ValueAt(5), 4);
+    files->files["bad.rocket"] = "<tracks><track name='a'><key row='1' value='4' interpolation='4'/></track></tracks>";
+    try {
+        again.ReadRocket(proxy.LoadXml("bad.rocket", this));
+        ADD_FAILURE();
+    } catch (const Halvex::Exception& e) {
+        EXPECT_STREQ(e.GetMessage(), "Sync file: unknown interpolation \"4\" in track a at row 1 (0 to 3)");
+    }
+    EXPECT_NE(again.Find("a"), nullptr);  // what was read before stays
+}
