@@ -3,6 +3,8 @@
 
 #include "SyncPanel.h"
 
+#include "Overlay2D.h"
+
 #include "torvu/render/Blitter.h"
 #include "torvu/services/Services.h"
 #include "halvex/assets/Font.h"
@@ -123,17 +125,7 @@ void SyncPanel::Text(const std::string& text, float x, float y, float r, float g
 void SyncPanel::Draw(Halvex::Graphics::Device& device, const SyncEditor& editor, int w, int h)
 {
     width = w, height = h;
-    Torvu::Services* services = Torvu::Services::Current();
-    if (!font) {
-        font = services->GetProxy()->LoadFont("Fonts/calibri.ttf:18", nullptr);
-        program = services->GetProxy()->LoadProgram("Shaders/ColorTex2D.cg", nullptr);
-    }
-    Halvex::Utils::State* state = services->GetState();
-    state->SetDefaults();
-    state->DisableDepthTest();
-    state->SetCullFace(Halvex::Graphics::CullFaceNone);
-    state->EnableBlending(Halvex::Graphics::BlendOperandSourceAlpha, Halvex::Graphics::BlendOperandOneMinusSourceAlpha);
-    device.SetViewport(0, 0, w, h);
+    BeginOverlay2D(device, w, h, "Fonts/calibri.ttf:18", font, program);
 
     const Torvu::SyncTracks& tracks = *editor.GetTracks();
     const int rowsPerBeat = tracks.GetRowsPerBeat(), rowsPerBar = editor.RowsPerBar();
@@ -269,7 +261,7 @@ void SyncPanel::Draw(Halvex::Graphics::Device& device, const SyncEditor& editor,
     status += editor.GetStatus();
     Text(status, x0 + 4, float(h) - 10, 0.9f, 0.9f, 0.9f);
     font->End();
-    state->SetDefaults();
+    Torvu::Services::Current()->GetState()->SetDefaults();
 }
 
 } // namespace App

@@ -15,6 +15,7 @@
 // head-up line, Tab the sync editor (its keys in the README), Escape quit.
 
 #include "FixedLauncher.h"
+#include "Overlay2D.h"
 #include "RocketClient.h"
 #include "SyncPanel.h"
 
@@ -675,18 +676,7 @@ private:
         if (!session.hud && session.error.empty()) {
             return;
         }
-        Torvu::Services* services = Torvu::Services::Current();
-        if (!font) {
-            font = services->GetProxy()->LoadFont("Fonts/calibri.ttf:20", nullptr);
-            program = services->GetProxy()->LoadProgram("Shaders/ColorTex2D.cg", nullptr);
-        }
-        Halvex::Utils::State* state = services->GetState();
-        state->SetDefaults();
-        state->DisableDepthTest();
-        state->SetCullFace(Halvex::Graphics::CullFaceNone);
-        state->EnableBlending(Halvex::Graphics::BlendOperandSourceAlpha,
-                              Halvex::Graphics::BlendOperandOneMinusSourceAlpha);
-        device.SetViewport(0, 0, width, height);
+        App::BeginOverlay2D(device, width, height, "Fonts/calibri.ttf:20", font, program);
         device.SetProgram(program);
         const float resolution[2] = {float(width), float(height)};
         program->GetParameter("Resolution")->SetFloat2(1, resolution);
@@ -713,7 +703,7 @@ private:
             font->DrawText(end, errorText, 12, 40, float(width - 12), float(height - 12), true);
         }
         font->End();
-        state->SetDefaults();
+        Torvu::Services::Current()->GetState()->SetDefaults();
     }
 
     Options options;

@@ -144,32 +144,8 @@ bool SyncEditor::Handle(const Key& key)
     }
     if (key.control) {
         switch (code) {
-        case 'Z': {
-            if (undo.empty()) {
-                Tell("nothing to undo");
-                return true;
-            }
-            Step step = undo.back();
-            undo.pop_back();
-            Restore(step.before);
-            row = step.row, column = step.column;
-            redo.push_back(step);
-            Tell("undone");
-            return true;
-        }
-        case 'Y': {
-            if (redo.empty()) {
-                Tell("nothing to redo");
-                return true;
-            }
-            Step step = redo.back();
-            redo.pop_back();
-            Restore(step.after);
-            row = step.row, column = step.column;
-            undo.push_back(step);
-            Tell("redone");
-            return true;
-        }
+        case 'Z': Travel(undo, redo, true); return true;
+        case 'Y': Travel(redo, undo, false); return true;
         case 'C': Copy(false); return true;
         case 'X': Copy(true); return true;
         case 'V': Paste(); return true;
@@ -238,6 +214,20 @@ template <class Edit> void SyncEditor::Change(const std::vector<std::string>& na
         undo.push_back(step);
         redo.clear();
     }
+}
+
+void SyncEditor::Travel(std::vector<Step>& from, std::vector<Step>& to, bool back)
+{
+    if (from.empty()) {
+        Tell(back ? "nothing to undo" : "nothing to redo");
+        return;
+    }
+    Step step = from.back();
+    from.pop_back();
+    Restore(back ? step.before : step.after);
+    row = step.row, column = step.column;
+    to.push_back(step);
+    Tell(back ? "undone" : "redone");
 }
 
 void SyncEditor::Restore(const std::map<std::string, std::vector<SyncKey>>& keys)

@@ -81,6 +81,8 @@ private:
     // Runs an edit of the given tracks as one step to undo.
     template <class Edit> void Change(const std::vector<std::string>& names, Edit edit);
     void Restore(const std::map<std::string, std::vector<SyncKey>>& keys);
+    // Undoes (back) or redoes the last step of `from`, moving it to `to`.
+    void Travel(std::vector<Step>& from, std::vector<Step>& to, bool back);
     std::vector<std::string> SelectedNames() const;
     void Move(int rows, int columns, bool extend);
     void Commit();

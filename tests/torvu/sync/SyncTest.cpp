@@ -158,34 +158,25 @@ TEST_F(SyncTest, TheFileReadsBackAsItWasWritten)
 
 TEST_F(SyncTest, MalformedFilesAreRefusedAndChangeNothing)
 {
+    // A track's keys in a file of their own.
+    auto InTrack = [](const char* keys) { return std::string("<sync><track name='t'>") + keys + "</track></sync>"; };
     const struct {
-        const char* keys;
+        std::string file;
         const char* message;
     } cases[] = {
-        {"<key row='4' value='1'/><key row='2' value='1'/>", "keys out of order in track t at row 2 (after row 4)"},
-        {"<key row='4' value='1'/><key row='4' value='2'/>", "two keys on one row in track t at row 4"},
-        {"<key row='0' value='1' interpolation='cubic'/>",
+        {InTrack("<key row='4' value='1'/><key row='2' value='1'/>"), "keys out of order in track t at row 2 (after row 4)"},
+        {InTrack("<key row='4' value='1'/><key row='4' value='2'/>"), "two keys on one row in track t at row 4"},
+        {InTrack("<key row='0' value='1' interpolation='cubic'/>"),
          "unknown interpolation \"cubic\" in track t at row 0 (step, linear, smooth, ramp or catmullrom)"},
-        {"<key row='0' value='nan'/>", "value is not a finite number in track t at row 0: \"nan\""},
-        {"<key row='0' value='inf'/>", "value is not a finite number in track t at row 0: \"inf\""},
-        {"<key row='0' value='1e39'/>", "value is not a finite number in track t at row 0: \"1e39\""},
-        {"<key row='0' value='1x'/>", "value is not a finite number in track t at row 0: \"1x\""},
-        {"<key row='0'/>", "value is not a finite number in track t at row 0: \"\""},
-        {"<key row='-1' value='0'/>", "a key's row is not a whole number from 0 to 10000000 in track t: \"-1\""},
-        {"<key row='1.5' value='0'/>", "a key's row is not a whole number from 0 to 10000000 in track t: \"1.5\""},
-        {"<key value='0'/>", "a key's row is not a whole number from 0 to 10000000 in track t: \"\""},
-        {"<keys/>", "unknown element <keys> in track t (keys only)"},
-    };
-    SyncTracks tracks;
-    ASSERT_EQ(Read("<sync><track name='kept'><key row='1' value='5'/></track></sync>", &tracks), "");
-    for (const auto& c : cases) {
-        EXPECT_EQ(Read(std::string("<sync><track name='t'>") + c.keys + "</track></sync>", &tracks),
-                  std::string("Sync file: ") + c.message);
-    }
-    const struct {
-        const char* file;
-        const char* message;
-    } files[] = {
+        {InTrack("<key row='0' value='nan'/>"), "value is not a finite number in track t at row 0: \"nan\""},
+        {InTrack("<key row='0' value='inf'/>"), "value is not a finite number in track t at row 0: \"inf\""},
+        {InTrack("<key row='0' value='1e39'/>"), "value is not a finite number in track t at row 0: \"1e39\""},
+        {InTrack("<key row='0' value='1x'/>"), "value is not a finite number in track t at row 0: \"1x\""},
+        {InTrack("<key row='0'/>"), "value is not a finite number in track t at row 0: \"\""},
+        {InTrack("<key row='-1' value='0'/>"), "a key's row is not a whole number from 0 to 10000000 in track t: \"-1\""},
+        {InTrack("<key row='1.5' value='0'/>"), "a key's row is not a whole number from 0 to 10000000 in track t: \"1.5\""},
+        {InTrack("<key value='0'/>"), "a key's row is not a whole number from 0 to 10000000 in track t: \"\""},
+        {InTrack("<keys/>"), "unknown element <keys> in track t (keys only)"},
         {"<sync bpm='0'/>", "bpm is not a tempo (above 0, at most 1000): 0"},
         {"<sync bpm='fast'/>", "bpm is not a tempo (above 0, at most 1000): fast"},
         {"<sync rowsPerBeat='0'/>", "rowsPerBeat is not a whole number from 1 to 96: 0"},
@@ -194,8 +185,10 @@ TEST_F(SyncTest, MalformedFilesAreRefusedAndChangeNothing)
         {"<sync><key/></sync>", "unknown element <key> (tracks only)"},
         {"<tracks/>", "the root element is <tracks>, not <sync>"},
     };
-    for (const auto& f : files) {
-        EXPECT_EQ(Read(f.file, &tracks), std::string("Sync file: ") + f.message);
+    SyncTracks tracks;
+    ASSERT_EQ(Read("<sync><track name='kept'><key row='1' value='5'/></track></sync>", &tracks), "");
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(c.file, &tracks), std::string("Sync file: ") + c.message) << c.file;
     }
     // Nothing refused replaced what was read before.
     ASSERT_NE(tracks.Find("kept"), nullptr);
