@@ -25,6 +25,7 @@
 #include "FixedLauncher.h"
 
 #include "torvu/Demo.h"
+#include "torvu/sync/SyncTracks.h"
 #include "torvu/archive/RarArchive.h"
 #include "torvu/render/Blitter.h"
 #include "torvu/services/FatalError.h"
@@ -162,12 +163,13 @@ struct Options {
     double start = 0, end = 1e9;  // the timed pass's window of show time
     bool checkAllocations = false;
     bool profile = false;
+    bool syncTracks = false;
 };
 
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--start S] [--end S] "
-                         "[--check-allocations] [--profile]\n");
+                         "[--check-allocations] [--profile]\n       parvo-bench --sync-tracks\n");
     std::exit(2);
 }
 
@@ -182,6 +184,10 @@ Options Parse(int argc, char** argv)
         }
         if (a == "--profile") {
             o.profile = true;
+            continue;
+        }
+        if (a == "--sync-tracks") {
+            o.syncTracks = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -512,11 +518,57 @@ void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils:
 
 } // namespace
 
+// A thousand sync tracks of a key every beat over the whole show, read once
+// a frame as the show plays at 60 frames a second, and read at a random row
+// each time (a seek every frame): the cost of the tracks a frame.
+int SyncTracksBenchmark()
+{
+    const int trackCount = 1000, rows = 1280, frames = 9000;
+    Torvu::SyncTracks tracks;
+    tracks.SetGrid(128, 4);
+    std::vector<Torvu::SyncTrack*> all;
+    unsigned seed = 1;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int t = 0; t < trackCount; ++t) {
+        std::vector<Torvu::SyncKey> keys;
+        for (int row = 0; row < rows; row += 4) {
+            keys.push_back({row, float(next() % 1000) / 100, Torvu::SyncInterpolation(next() % 5)});
+        }
+        Torvu::SyncTrack* track = tracks.Add("track" + std::to_string(t));
+        track->SetKeys(keys);
+        all.push_back(track);
+    }
+    volatile float sink = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool seeking = pass == 1;
+        const long before = ourAllocations.load();
+        counting = true;
+        const Clock::time_point begin = Clock::now();
+        for (int f = 0; f < frames; ++f) {
+            const double row = seeking ? double(next() % (rows * 100)) / 100 : tracks.RowAt(f / 60.0);
+            float sum = 0;
+            for (Torvu::SyncTrack* track : all) {
+                sum += track->ValueAt(row);
+            }
+            sink = sink + sum;
+        }
+        const double seconds = Since(begin);
+        counting = false;
+        std::printf("sync tracks, %s: %d tracks of %d keys, %.1f us a frame (%.0f ns a track), %ld allocations\n",
+                    seeking ? "a seek every frame" : "playing at 60 frames a second", trackCount, rows / 4,
+                    seconds / frames * 1e6, seconds / frames / trackCount * 1e9, ourAllocations.load() - before);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const Clock::time_point start = Clock::now();
     dl_iterate_phdr(FindModules, nullptr);
     const Options options = Parse(argc, argv);
+    if (options.syncTracks) {
+        return SyncTracksBenchmark();
+    }
     Torvu::SetFatalErrorHandler(ReportFatalError);
     try {
         BenchHost host(options, start);

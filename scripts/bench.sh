@@ -27,6 +27,11 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
   "${display[@]}" ./parvo-bench --size 1280x720
   "${display[@]}" ./parvo-bench --size 1280x720 --step 0.0666667 --multisample 4
 
+  echo "### Sync tracks"
+  echo
+  ./parvo-bench --sync-tracks | sed 's/^/    /'
+  echo
+
   # Where the time goes: each pass finished on its own, so the frames are
   # slower than above; only the table of parts is kept.
   "${display[@]}" ./parvo-bench --size 1280x720 --step 0.25 --profile |

@@ -45,7 +45,26 @@ else
   fail "release.WritesEveryFileWithItsChecksum"
 fi
 
-if cmp -s "$work/a/$linux.tar.gz" "$work/b/$linux.tar.gz" && cmp -s "$work/a/$windows.zip" "$work/b/$windows.zip"; then
+# Each file inside a package, by checksum, for saying which ones differ.
+contents() { # package
+  local unpacked
+  unpacked=$(mktemp -d)
+  case $1 in
+    *.tar.gz) tar xzf "$1" -C "$unpacked" ;;
+    *.zip) unzip -q "$1" -d "$unpacked" ;;
+  esac
+  (cd "$unpacked" && find . -type f | LC_ALL=C sort | xargs sha256sum)
+  rm -rf "$unpacked"
+}
+same=1
+for package in "$linux.tar.gz" "$windows.zip"; do
+  if ! cmp -s "$work/a/$package" "$work/b/$package"; then
+    same=0
+    echo "  $package differs; the files that do:"
+    diff <(contents "$work/a/$package") <(contents "$work/b/$package") | sed -n 's/^> /    /p' || true
+  fi
+done
+if [ $same -eq 1 ]; then
   pass "release.ThePackagesComeOutTheSameTwice"
 else
   fail "release.ThePackagesComeOutTheSameTwice"
