@@ -47,7 +47,7 @@ public:
     bool TakeNews(std::string* news);
 
     // The largest amount of bytes held waiting for the rest of a message.
-    static const size_t maxBuffered = 1 << 16;
+    static constexpr size_t maxBuffered = 1 << 16;
 
 private:
     enum class State { Idle, Connecting, Greeting, Connected };

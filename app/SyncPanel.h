@@ -39,7 +39,7 @@ public:
         program = nullptr;
     }
 
-    static const int spectrumBands = 8;
+    static constexpr int spectrumBands = 8;
 
 private:
     void Fill(float r, float g, float b, float a, float x, float top, float w, float h);

@@ -71,7 +71,7 @@ public:
     void SetKeysAtCursor(const std::vector<std::pair<std::string, float>>& values);
 
     int RowsPerBar() const { return tracks->GetRowsPerBeat() * beatsPerBar; }
-    static const int beatsPerBar = 4;
+    static constexpr int beatsPerBar = 4;
 
 private:
     struct Step {

@@ -60,8 +60,8 @@ public:
     void MarkUsed(SyncTrack* track);
     const std::vector<SyncTrack*>& GetUsed() const { return used; }
 
-    static const int maxRow = 10000000;
-    static const int maxRowsPerBeat = 96;
+    static constexpr int maxRow = 10000000;
+    static constexpr int maxRowsPerBeat = 96;
 
 private:
     double beatsPerMinute = 120;
