@@ -12,7 +12,9 @@
 //
 // Keys: Space pause/resume, Left/Right one bar back/forward, Page Up/Down
 // previous/next section, Home restart, L loop the current section, F1 the
-// head-up line, Tab the sync editor (its keys in the README), Escape quit.
+// head-up line, Tab the sync editor (its keys in the README), F2 free flight
+// (W/A/S/D/Q/E move, Shift faster, drag with the left button to look, the
+// wheel zooms), Escape quit.
 
 #include "FixedLauncher.h"
 #include "Overlay2D.h"
@@ -24,6 +26,7 @@
 #include "torvu/archive/MemoryFile.h"
 #include "torvu/services/FatalError.h"
 #include "torvu/script/CameraEditor.h"
+#include "torvu/script/FreeFlight.h"
 #include "torvu/sync/SyncEditor.h"
 #include "torvu/timeline/Timeline.h"
 #include "halvex/assets/Font.h"
@@ -239,6 +242,9 @@ struct Session {
     std::string syncPath;  // the sync file on disk, for the recovery file
     std::string syncText;  // the editor's tracks as a file, when the show that had them ended
     std::unique_ptr<App::RocketClient> rocket;
+    // Free flight: the camera the author flies, drawn instead of the script's.
+    bool flying = false;
+    Torvu::CameraEditor::Values flight;
 };
 
 // Writes a file so that no reader ever sees half of it: a temporary file
@@ -340,6 +346,7 @@ public:
     float FrameTime(Torvu::Soundtrack& soundtrack) override
     {
         Keys();
+        Flight();
         double t = session.paused ? session.time : soundtrack.GetTime();
         if (session.looping && t >= session.loopTo) {
             Seek(session.loopFrom);
@@ -422,9 +429,17 @@ private:
 
     static int WatchKeys(void* self, SDL_Event* event)
     {
+        DevHost* host = static_cast<DevHost*>(self);
         // The editor takes held keys' repeats too, to walk the rows.
-        if (event->type == SDL_KEYDOWN && (!event->key.repeat || static_cast<DevHost*>(self)->session.editing)) {
-            static_cast<DevHost*>(self)->presses.push_back(event->key.keysym);
+        if (event->type == SDL_KEYDOWN && (!event->key.repeat || host->session.editing)) {
+            host->presses.push_back(event->key.keysym);
+        }
+        if (event->type == SDL_MOUSEMOTION && (event->motion.state & SDL_BUTTON_LMASK)) {
+            host->dragX += event->motion.xrel;
+            host->dragY += event->motion.yrel;
+        }
+        if (event->type == SDL_MOUSEWHEEL) {
+            host->wheel += event->wheel.y;
         }
         return 1;
     }
@@ -596,9 +611,86 @@ private:
         Say("camera recorded at row %d", session.editor->GetRow());
     }
 
+    // F2: the author's own camera, from where the show's is now, or back to the show's.
+    void ToggleFlight()
+    {
+        Torvu::CameraEditor* camera = Torvu::Demo::Get()->GetScript()->GetCameraEditor();
+        if (!camera) {
+            Say("the script has no camera to fly");
+            return;
+        }
+        session.flying = !session.flying;
+        if (session.flying) {
+            session.flight = camera->applied;
+            dragX = dragY = wheel = 0;
+            Say("free flight: W/S forward/back, A/D left/right, Q/E down/up, Shift faster, drag to look, wheel zooms");
+        } else {
+            camera->live = true;
+            Say("free flight off: the script's camera again");
+        }
+    }
+
+    // While flying, the movement keys are the flight's: held, not pressed.
+    void DropFlightKeys()
+    {
+        static const SDL_Scancode flightKeys[] = {SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_S,
+                                                  SDL_SCANCODE_D, SDL_SCANCODE_Q, SDL_SCANCODE_E};
+        for (size_t i = presses.size(); i-- > 0;) {
+            const bool control = (presses[i].mod & KMOD_CTRL) != 0;
+            for (SDL_Scancode key : flightKeys) {
+                if (!control && presses[i].scancode == key) {
+                    presses.erase(presses.begin() + long(i));
+                    break;
+                }
+            }
+        }
+    }
+
+    // The flown camera, moved by what is held since the last frame (on the
+    // wall clock: flying works while the show is paused), drawn in place of
+    // the script's camera.
+    void Flight()
+    {
+        const double now = Halvex::Utils::Now();
+        const float seconds = float(std::min(now - lastFlight, 0.25));
+        lastFlight = now;
+        Torvu::CameraEditor* camera = Torvu::Demo::Get()->GetScript()->GetCameraEditor();
+        if (!camera || !session.flying) {
+            dragX = dragY = wheel = 0;
+            return;
+        }
+        const Uint8* held = SDL_GetKeyboardState(nullptr);
+        const SDL_Keymod mod = SDL_GetModState();
+        Torvu::FlightControls c;
+        if (!(mod & KMOD_CTRL)) {
+            c.forward = float(held[SDL_SCANCODE_W]) - float(held[SDL_SCANCODE_S]);
+            c.right = float(held[SDL_SCANCODE_D]) - float(held[SDL_SCANCODE_A]);
+            c.rise = float(held[SDL_SCANCODE_E]) - float(held[SDL_SCANCODE_Q]);
+        }
+        c.fast = (mod & KMOD_SHIFT) != 0;
+        // A pixel of drag turns a quarter of a degree.
+        c.yaw = float(-dragX) * 0.004f;
+        c.pitch = float(-dragY) * 0.004f;
+        c.zoom = float(-wheel) * 2.0f;
+        dragX = dragY = wheel = 0;
+        // The lens's shape and clip planes stay the section's.
+        session.flight.aspect = camera->values.aspect;
+        session.flight.nearz = camera->values.nearz;
+        session.flight.farz = camera->values.farz;
+        Torvu::Fly(session.flight, c, seconds);
+        camera->live = false;
+        camera->applied = session.flight;
+    }
+
     void Keys()
     {
         Torvu::SyncTracks* sync = Torvu::Demo::Get()->GetScript()->GetSync();
+        if (Pressed(SDL_SCANCODE_F2)) {
+            ToggleFlight();
+        }
+        if (session.flying) {
+            DropFlightKeys();
+        }
         if (!session.editing && Pressed(SDL_SCANCODE_TAB)) {
             if (!sync) {
                 Say("the script has no <sync> file to edit");
@@ -688,9 +780,10 @@ private:
             const int bar = int(t / barSeconds) + 1;
             const int beat = int(std::fmod(t, barSeconds) / (barSeconds / 4)) + 1;
             char line[160];
-            std::snprintf(line, sizeof line, "%02d:%05.2f   bar %d beat %d   %.1f fps   %.1f ms%s%s", int(t) / 60,
+            std::snprintf(line, sizeof line, "%02d:%05.2f   bar %d beat %d   %.1f fps   %.1f ms%s%s%s", int(t) / 60,
                           std::fmod(t, 60.0), bar, beat, frameSeconds > 0 ? 1 / frameSeconds : 0.0,
-                          frameSeconds * 1000, session.paused ? "   paused" : "", session.looping ? "   loop" : "");
+                          frameSeconds * 1000, session.paused ? "   paused" : "", session.looping ? "   loop" : "",
+                          session.flying ? "   flying" : "");
             font->SetColor(1, 1, 1, 1);
             // Beside the editor's panel when it is open.
             font->DrawText(end, line, session.editing ? float(width) * 0.55f : 12.0f, 28);
@@ -716,6 +809,8 @@ private:
     std::vector<std::pair<double, double>> sections;
     std::vector<SDL_Keysym> presses;
     int lastStatus = 0;
+    int dragX = 0, dragY = 0, wheel = 0;
+    double lastFlight = 0;
     double lastCheck = 0, frameStart = 0, frameSeconds = 0;
     bool reload = false;
     Halvex::Utils::Assets::Font* font = nullptr;

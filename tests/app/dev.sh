@@ -136,6 +136,24 @@ echo "<!-- an edit beside the editor -->" >> "$script"
 wait_for "playing from" 10 30
 press_until ctrl+s "saved .*sync.xml" 2
 grep -q 'value="5"' "$work/archive/sync.xml" || fail "the unsaved key did not live through the rebuild"
+
+# Free flight, paused: K records the camera where it is, W held flies it
+# forward, and K on the next row records where it went.
+press_until F2 "free flight:" 1
+press_until k "sync: recorded 10 keys" 1
+win=$(xdotool search --onlyvisible --name '^Parvo' 2>/dev/null | tail -1 || true)
+[ -n "$win" ] && xdotool windowfocus "$win" 2>/dev/null || true
+xdotool keydown w; sleep 0.8; xdotool keyup w
+key Down
+press_until k "sync: recorded 10 keys" 2
+press_until ctrl+s "saved .*sync.xml" 3
+# The recorded positions: one value a key, per track.
+positions=$(awk '/<track name="camera:position/ { on = 1; next } /<\/track>/ { on = 0 }
+  on { match($0, /value="[^"]*"/); print substr($0, RSTART, RLENGTH) }' "$work/archive/sync.xml")
+[ "$(echo "$positions" | grep -c value)" -ge 6 ] || fail "no camera positions recorded: $(cat "$work/archive/sync.xml")"
+[ "$(echo "$positions" | sort -u | wc -l)" -gt 3 ] || fail "flying forward did not move the camera: $positions"
+grep -q 'name="camera:fov"' "$work/archive/sync.xml" || fail "the lens was not recorded"
+press_until F2 "free flight off" 1
 key Down; key 7
 press_until Return "sync: key set" 3
 key Escape  # closes the editor
