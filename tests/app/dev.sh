@@ -114,28 +114,26 @@ wait_for "playing from" 7 30
 cp "$work/good.cg" "$shader"
 wait_for "playing from" 8 30
 
-# The sync editor: a track the script reads, a value typed and saved beside
-# a backup, a change kept through a rebuild, and one never saved written to
-# a recovery file when the player quits.
-cat > "$work/archive/sync.xml" <<'XML'
-<sync bpm="128" rowsPerBeat="4"><track name="probe"><key row="0" value="1"/></track></sync>
-XML
+# The sync editor: a track the script reads (the first of its columns), a
+# value typed and saved beside a backup, a change kept through a rebuild, and
+# one never saved written to a recovery file when the player quits.
+sed -i 's|</sync>|<track name="probe"><key row="0" value="1"/></track>&|' "$work/archive/sync.xml"
 original=$(cat "$work/archive/sync.xml")
-sed -i 's|<splines desc="paths.xml"/>|&<sync desc="sync.xml"/>|; s|<mainloop>|&<float name="probe"><track name="probe"/></float>|' "$script"
+sed -i 's|<mainloop>|&<float name="probe"><track name="probe"/></float>|' "$script"
 wait_for "playing from" 9 30
-press_until Tab "sync editor open: 1 tracks" 1
+press_until Tab "sync editor open: [0-9]* tracks" 1
 press_until space "paused at" 2
-key Down; key 1; key 2
+key Down; key 4; key 3; key 2; key 1
 press_until Return "sync: key set" 1
 press_until ctrl+s "saved .*sync.xml" 1
-grep -q 'value="12"' "$work/archive/sync.xml" || fail "the saved file lacks the key: $(cat "$work/archive/sync.xml")"
+grep -q 'value="4321"' "$work/archive/sync.xml" || fail "the saved file lacks the key: $(cat "$work/archive/sync.xml")"
 [ "$(cat "$work/archive/sync.xml.bak")" = "$original" ] || fail "the backup is not the previous version"
-key Down; key 5
+key Down; key 5; key 4; key 3; key 2
 press_until Return "sync: key set" 2
 echo "<!-- an edit beside the editor -->" >> "$script"
 wait_for "playing from" 10 30
 press_until ctrl+s "saved .*sync.xml" 2
-grep -q 'value="5"' "$work/archive/sync.xml" || fail "the unsaved key did not live through the rebuild"
+grep -q 'value="5432"' "$work/archive/sync.xml" || fail "the unsaved key did not live through the rebuild"
 
 # Free flight, paused: K records the camera where it is, W held flies it
 # forward, and K on the next row records where it went.
@@ -147,14 +145,18 @@ xdotool keydown w; sleep 0.8; xdotool keyup w
 key Down
 press_until k "sync: recorded 10 keys" 2
 press_until ctrl+s "saved .*sync.xml" 3
-# The recorded positions: one value a key, per track.
-positions=$(awk '/<track name="camera:position/ { on = 1; next } /<\/track>/ { on = 0 }
-  on { match($0, /value="[^"]*"/); print substr($0, RSTART, RLENGTH) }' "$work/archive/sync.xml")
-[ "$(echo "$positions" | grep -c value)" -ge 6 ] || fail "no camera positions recorded: $(cat "$work/archive/sync.xml")"
+# The positions recorded on the two rows: one line a track, row and value.
+first=$(grep "camera recorded at row" "$log" | head -1 | grep -o '[0-9]*$')
+second=$(grep "camera recorded at row" "$log" | tail -1 | grep -o '[0-9]*$')
+[ "$second" = $((first + 1)) ] || fail "recorded on rows $first and $second"
+positions=$(awk -v a="$first" -v b="$second" '/<track name="camera:position/ { track = $0; next } /<\/track>/ { track = "" }
+  track != "" && (index($0, "row=\"" a "\"") || index($0, "row=\"" b "\"")) {
+    match($0, /value="[^"]*"/); print track, substr($0, RSTART, RLENGTH) }' "$work/archive/sync.xml")
+[ "$(echo "$positions" | grep -c value)" = 6 ] || fail "not every camera position recorded: $positions"
 [ "$(echo "$positions" | sort -u | wc -l)" -gt 3 ] || fail "flying forward did not move the camera: $positions"
 grep -q 'name="camera:fov"' "$work/archive/sync.xml" || fail "the lens was not recorded"
 press_until F2 "free flight off" 1
-key Down; key 7
+key Down; key 7; key 6; key 5; key 4
 press_until Return "sync: key set" 3
 key Escape  # closes the editor
 
@@ -166,5 +168,5 @@ kill -0 "$pid" 2>/dev/null && fail "Escape did not end the player"
 wait "$pid" || fail "the player exited with an error"
 pid=
 grep -q "unsaved sync changes written to .*sync.xml.recovered" "$log" || fail "no word of the recovery file"
-grep -q 'value="7"' "$work/archive/sync.xml.recovered" || fail "the recovery file lacks the unsaved key"
+grep -q 'value="7654"' "$work/archive/sync.xml.recovered" || fail "the recovery file lacks the unsaved key"
 echo "ok"

@@ -23,6 +23,8 @@ printf '<demo><mainloop/></demo>' >"$tmp/demo.xml"
 cp data/archive/*.xml "$out/xml/"
 printf '<?xml version="1.0"?>\n<!DOCTYPE a>\n<a b="1" c=\x27&amp;&lt;&#65;\x27><!-- c --><d/><![CDATA[x<y]]>text</a>' >"$out/xml/syntax.xml"
 cp data/archive/demo.xml "$out/script/show.xml"
+cp data/archive/sync.xml "$out/sync/show.xml"
+printf '<tracks><track name="a"><key row="0" value="1" interpolation="2"/><key row="4" value="2" interpolation="0"/></track></tracks>' >"$out/sync/rocket.xml"
 cat >"$out/script/small.xml" <<'XML'
 <demo title="t" aspect="4:3" defaultResolution="320x240">
   <splines desc="splines.xml"/>
@@ -42,7 +44,6 @@ cat >"$out/script/small.xml" <<'XML'
   </mainloop>
 </demo>
 XML
-cp data/archive/paths.xml "$out/spline/"
 printf '<splines><spline><key time="0"><v name="left" value="0 0 0 0"/><v name="right" value="0 1 0 0"/></key><key time="1"><v name="left" value="1 2 3 4"/><v name="right" value="1 2 3 5"/></key></spline></splines>' \
   >"$out/spline/small.xml"
 printf 'Parvo\r\nline two \xc3\xa4\n\ttabbed\n' >"$out/text/lines.txt"

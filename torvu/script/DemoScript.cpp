@@ -745,7 +745,9 @@ TimelineElement* DemoScript::CreateTrack(Element* track, const String& variableN
             throw UtilsException(String("Sync track missing from ") + syncDescriptor + ": " + trackName);
         }
         sync->MarkUsed(synced);
-        return Make<FloatTrackVariable>(sync, synced, variable);
+        FloatTrackVariable* f = Make<FloatTrackVariable>(sync, synced, variable);
+        bind("bias", &f->bias);
+        return f;
     }
     if (tag == "spline") {
         FloatSplineVariable* f = Make<FloatSplineVariable>(SplineAt(track), variable);

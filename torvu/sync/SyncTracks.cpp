@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace Torvu {
 
@@ -55,9 +56,12 @@ bool ReadWhole(const std::string& text, long low, long high, int* out)
 std::string SyncNumber(float value)
 {
     char text[32];
+    // The fewest digits that read back as the same float; a whole number
+    // such as 100 keeps its digits ("100", not "1e+02").
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-        if (std::strtof(text, nullptr) == value) {
+        const bool exponent = std::strchr(text, 'e') != nullptr;
+        if (std::strtof(text, nullptr) == value && (!exponent || std::fabs(value) < 1 || std::fabs(value) >= 1e9f)) {
             break;
         }
     }

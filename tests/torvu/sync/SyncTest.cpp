@@ -156,6 +156,22 @@ TEST_F(SyncTest, TheFileReadsBackAsItWasWritten)
     ASSERT_NE(again.Find("a & b"), nullptr);
 }
 
+TEST(SyncNumber, TheShortestTextThatReadsBackWithoutAnExponentWhereItReadsBetter)
+{
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {1, "1"},         {0.1f, "0.1"},           {-100, "-100"},     {-99.99999f, "-99.99999"},
+        {1e6f, "1000000"}, {123456792, "123456792"}, {1e20f, "1e+20"},  {-2.5e-3f, "-0.0025"},
+        {1e-7f, "1e-07"},  {0.0085604f, "0.0085604"}, {0, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SyncNumber(c.value), c.text) << c.value;
+        EXPECT_EQ(std::strtof(SyncNumber(c.value).c_str(), nullptr), c.value) << c.value;
+    }
+}
+
 TEST_F(SyncTest, MalformedFilesAreRefusedAndChangeNothing)
 {
     // A track's keys in a file of their own.
@@ -201,14 +217,24 @@ TEST_F(SyncTest, AScriptReadsATrackIntoAFloat)
     files->files["sync.xml"] = "<sync bpm='120' rowsPerBeat='4'><track name='glow'>"
                                "<key row='0' value='0' interpolation='linear'/><key row='8' value='4'/></track>"
                                "<track name='unused'/></sync>";
-    Torvu::DemoScript* script = Script("<float name='g'><track name='glow'/></float>", "<sync desc='sync.xml'/>");
+    // A bias adds a value or another variable, read as it is that frame.
+    Torvu::DemoScript* script = Script("<float name='g'><track name='glow'/></float>"
+                                       "<float name='base'><linear scale='10'/></float>"
+                                       "<float name='lifted'><track name='glow' bias='base'/></float>"
+                                       "<float name='raised'><track name='glow' bias='0.5'/></float>",
+                                       "<sync desc='sync.xml'/>");
     script->BuildTimeline();
-    float g = -1;
+    float g = -1, lifted = -1, raised = -1;
     script->GetFloatVariable("g")->Bind(&g);
+    script->GetFloatVariable("lifted")->Bind(&lifted);
+    script->GetFloatVariable("raised")->Bind(&raised);
     RunMain(script, 0.5f);  // row 4 at eight rows a second
     EXPECT_FLOAT_EQ(g, 2);
+    EXPECT_FLOAT_EQ(lifted, 7);
+    EXPECT_FLOAT_EQ(raised, 2.5f);
     RunMain(script, 10);
     EXPECT_FLOAT_EQ(g, 4);
+    EXPECT_FLOAT_EQ(lifted, 104);
     ASSERT_EQ(script->GetSync()->GetUsed().size(), 1u);
     EXPECT_EQ(script->GetSync()->GetUsed()[0]->GetName(), "glow");
 
