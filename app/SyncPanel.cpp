@@ -210,9 +210,15 @@ void SyncPanel::Draw(Halvex::Graphics::Device& device, const SyncEditor& editor,
     font->Begin();
     char text[96];
     for (int c = 0; c < shownColumns; ++c) {
+        // A long name loses its section ("theme1:") first: the names of one
+        // section differ after it. The status line has the whole name.
         std::string name = editor.GetColumnName(firstColumn + c);
-        if (name.size() > 13) {
-            name = name.substr(0, 12) + "~";
+        const size_t colon = name.rfind(':');
+        if (name.size() > 11 && colon != std::string::npos) {
+            name = name.substr(colon + 1);
+        }
+        if (name.size() > 11) {
+            name = name.substr(0, 10) + "~";
         }
         Text(name, columnsX + float(c) * columnWidth + 4, 20, 0.85f, 0.9f, 1.0f);
     }

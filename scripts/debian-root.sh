@@ -2,15 +2,21 @@
 # Makes (once) a minimal Debian root with the given packages, in which
 # programs are tested; cached on the machine, a stamp file beside it marks
 # it complete, so a second run returns at once. With --write PATH, standard
-# input becomes that file in the root before the stamp is set. Prints the
-# root's path. Usage: debian-root.sh [--write PATH] CACHE NAME SUITE PACKAGE...
+# input becomes that file in the root before the stamp is set; with
+# --components LIST (main,contrib,non-free) the root's sources have those.
+# Prints the root's path.
+# Usage: debian-root.sh [--write PATH] [--components LIST] CACHE NAME SUITE PACKAGE...
 set -euo pipefail
 
 write=
-if [ "${1:-}" = --write ]; then
-  write=$2
-  shift 2
-fi
+components=main
+while [ $# -gt 0 ]; do
+  case $1 in
+    --write) write=$2; shift 2 ;;
+    --components) components=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 cache=$1 name=$2 suite=$3
 shift 3
 cache=$(realpath -m -- "$cache")
@@ -35,7 +41,7 @@ mirror=${mirror:-http://deb.debian.org/debian}
 # nothing is removed while anything stays mounted there.
 bash "$(dirname "$0")/remove-root.sh" "$root"
 "${sudo_cmd[@]}" mkdir -p "$cache"
-"${sudo_cmd[@]}" debootstrap --variant=minbase "$suite" "$root" "$mirror" >&2
+"${sudo_cmd[@]}" debootstrap --variant=minbase --components="$components" "$suite" "$root" "$mirror" >&2
 
 "${sudo_cmd[@]}" mount -t proc proc "$root/proc"
 status=0
