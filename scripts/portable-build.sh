@@ -38,11 +38,12 @@ options=()
 "${sudo_cmd[@]}" chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root \
   PKG_CONFIG_PATH=/opt/sdl2/lib/pkgconfig sh -ec '
   # What the carried libraries need in turn, from their static descriptions.
+  # Each kept at its last place on the line: a static library comes after those that need it.
   needs=$(pkg-config --static --libs-only-l freetype2 libpng vorbisfile minizip zlib sdl2 | tr " " "\n" \
-          | grep -vxE "\-l(freetype|png16|vorbisfile|minizip|SDL2)?" | awk "!seen[\$0]++" | tr "\n" " ")
+          | grep -vxE "(-lSDL2)?" | tac | awk "!seen[\$0]++" | tac | tr "\n" " ")
   cmake -S /src -B /build -G Ninja -DBUILD_TESTING=OFF -DPARVO_PORTABLE=ON \
-    -DPARVO_ARCHIVE=/build/input/baseparvo.tv3 "-DPARVO_PORTABLE_LIBRARIES=$needs" "$@" >/dev/null
-  cmake --build /build --target parvo parvo-capture >/dev/null
+    -DPARVO_ARCHIVE=/build/input/baseparvo.tv3 "-DPARVO_PORTABLE_LIBRARIES=$needs" "$@" >&2
+  cmake --build /build --target parvo parvo-capture >&2
   cp /usr/lib/x86_64-linux-gnu/libCg.so /usr/lib/x86_64-linux-gnu/libCgGL.so /build/
   cp /usr/share/doc/libcg/copyright /build/LICENSE-Cg.txt
 ' portable-build "${options[@]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds what a viewer downloads, into dist/ (or --dist DIR):
-#   parvo-VERSION-linux-x86_64.tar.gz  the program, its data archive, the NFO,
-#                                      a README and the Cg runtime it needs
+#   parvo-VERSION-linux-x86_64.tar.gz  the program (built in a Debian 11 root,
+#                                      its libraries inside it), its data
+#                                      archive, the NFO, a README and the Cg
+#                                      runtime it needs
 #   parvo-VERSION-windows.zip          parvo.exe, its data archive, the NFO, a README
 #   parvo-VERSION-1080p.mp4            the whole show with its music, 1920x1080 at 60 fps
 #   parvo-VERSION-sheet.png            a frame every five seconds
@@ -14,8 +16,9 @@
 # for the tests; the packages are the same.
 # DIR is emptied first, so it must be new, empty, or one this script wrote
 # (it leaves a marker file there).
-# --builds DIR builds in DIR/linux and DIR/windows instead of build/ and
-# build-windows/ (the test makes its second release from empty ones).
+# --builds DIR builds in DIR/linux, DIR/portable and DIR/windows instead of
+# build/, build-portable/ and build-windows/ (the test makes its second
+# release from empty ones).
 # Usage: release.sh [--quick] [--dist DIR] [--builds DIR]
 set -euo pipefail
 
@@ -37,8 +40,10 @@ done
 cd "$(dirname "$0")/.."
 repo=$PWD
 [ -n "$dist" ] || dist=$repo/dist
-linux_build=$repo/build windows_build=$repo/build-windows
-if [ -n "$builds" ]; then linux_build=$builds/linux windows_build=$builds/windows; fi
+linux_build=$repo/build portable_build=$repo/build-portable windows_build=$repo/build-windows
+if [ -n "$builds" ]; then
+  linux_build=$builds/linux portable_build=$builds/portable windows_build=$builds/windows
+fi
 
 # Only a folder the release made (or an empty one) is ever removed: --dist
 # with the repository, a home folder or a typo must lose nothing.
@@ -67,6 +72,12 @@ poster=parvo-$version-poster.png
 bash scripts/setup.sh
 cmake -S . -B "$linux_build" -G Ninja >/dev/null
 cmake --build "$linux_build" --target parvo parvo-capture baseparvo.tv3 >/dev/null
+# The packaged program: built in a Debian 11 root, over the same archive and password.
+password=$(sed -n 's/^PARVO_ARCHIVE_PASSWORD:STRING=//p' "$linux_build/CMakeCache.txt")
+portable_log=$(mktemp)
+bash scripts/portable-build.sh "$portable_build" "$linux_build/baseparvo.tv3" "$password" 2>"$portable_log" || {
+  echo "release.sh: the portable build failed:" >&2; tail -40 "$portable_log" >&2; exit 1; }
+rm -f "$portable_log"
 bash scripts/setup-windows.sh
 bash scripts/windows-deps.sh >/dev/null
 cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
@@ -92,17 +103,16 @@ following our own music, all computed while you watch. parvo.nfo says more.
 TEXT
   if [ "$1" = linux ]; then
     cat <<'TEXT'
-Running it (x86-64 Linux with OpenGL, as recent as Debian 12: glibc 2.36):
+Running it (any x86-64 Linux desktop from 2020 on: Ubuntu 20.04, Debian 11,
+Mint 20 or newer):
 
     cd parvo-*-linux-x86_64
     ./parvo
 
-Start it from its own folder: it reads baseparvo.tv3 from there. The
-launcher asks for the resolution and antialiasing; OK starts the show, and
-Escape ends it. It needs what a desktop has: SDL 2, GTK 3, Mesa or another
-OpenGL driver, libvorbis, libpng, libjpeg, FreeType and TinyXML (on Debian:
-libsdl2-2.0-0 libgtk-3-0 libopengl0 libgl1 libvorbisfile3 libpng16-16 libjpeg62-turbo
-libfreetype6 libtinyxml2.6.2v5).
+It needs an OpenGL driver and GTK 3, which every desktop has; there is
+nothing to install. Start it from its own folder: it reads baseparvo.tv3
+from there. The launcher asks for the resolution and antialiasing; OK
+starts the show, and Escape ends it.
 
 libCg.so and libCgGL.so are NVIDIA's Cg runtime, unmodified, redistributed
 under NVIDIA's licence (LICENSE-Cg.txt).
@@ -134,10 +144,9 @@ settle() {
 }
 
 mkdir "$stage/$linux"
-strip -o "$stage/$linux/parvo" "$linux_build/parvo"
+strip -o "$stage/$linux/parvo" "$portable_build/parvo"
 cp "$linux_build/baseparvo.tv3" data/parvo.nfo "$stage/$linux/"
-cp /usr/lib/x86_64-linux-gnu/libCg.so /usr/lib/x86_64-linux-gnu/libCgGL.so "$stage/$linux/"
-cp /usr/share/doc/libcg/copyright "$stage/$linux/LICENSE-Cg.txt"
+cp "$portable_build/libCg.so" "$portable_build/libCgGL.so" "$portable_build/LICENSE-Cg.txt" "$stage/$linux/"
 readme linux > "$stage/$linux/README.txt"
 settle "$stage/$linux"
 chmod 755 "$stage/$linux/parvo"

@@ -2,9 +2,11 @@
 # Tests the release (scripts/release.sh --quick, written twice, the second
 # time from empty build folders): every file of dist/ is there and its
 # checksum holds; the packages come out the same byte for byte; the Linux
-# package holds what it should, and in a minimal Debian 12 root without
-# compilers or Cg (scripts/clean-root.sh) its program finds every library
-# and the capture run from its folder draws the show's frames; the Windows
+# package holds what it should, its program references nothing newer than
+# glibc 2.31 and needs only what a desktop has, and in a Debian 11, 12 and 13
+# desktop root (scripts/desktop-root.sh: GTK 3, Mesa, Xvfb; no compilers,
+# SDL, TinyXML or Cg) it finds every library, its launcher comes up and the
+# capture run from its folder draws the show's frames; the Windows
 # package holds what it should and its program imports only what Windows
 # has; the release page renders in headless Chromium.
 # Needs the Linux and Windows builds (scripts/test.sh makes them first).
@@ -14,11 +16,17 @@ repo=$PWD
 
 work=$(mktemp -d)
 root=
-cleanup() {
+xvfb=
+unmount_root() {
   if [ -n "$root" ]; then
     for m in "$root/opt/parvo-test" "$root/dev" "$root/proc"; do umount -l "$m" 2>/dev/null || true; done
     rmdir "$root/opt/parvo-test" 2>/dev/null || true
   fi
+  root=
+}
+cleanup() {
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  unmount_root
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -72,7 +80,9 @@ fi
 
 expected="$linux/LICENSE-Cg.txt $linux/README.txt $linux/baseparvo.tv3 $linux/libCg.so $linux/libCgGL.so $linux/parvo $linux/parvo.nfo"
 listed=$(tar tzf "$dist/$linux.tar.gz" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
-cmp -s /usr/lib/x86_64-linux-gnu/libCg.so <(tar xzf "$dist/$linux.tar.gz" -O "$linux/libCg.so") && unmodified=1 || unmodified=0
+build_root=$(bash scripts/portable-root.sh)
+cmp -s "$build_root/usr/lib/x86_64-linux-gnu/libCg.so" <(tar xzf "$dist/$linux.tar.gz" -O "$linux/libCg.so") \
+  && unmodified=1 || unmodified=0
 if [ "$listed" = "$expected" ] && [ $unmodified -eq 1 ]; then
   pass "release.TheLinuxPackageHoldsTheProgramDataAndTheUnmodifiedCgRuntime"
 else
@@ -80,38 +90,92 @@ else
   fail "release.TheLinuxPackageHoldsTheProgramDataAndTheUnmodifiedCgRuntime"
 fi
 
-# In the clean root: every library found, and the show's frames drawn. The
-# capture program is not part of the package; it is put beside the program
-# for this test, and needs the same libraries.
-root=$(bash scripts/clean-root.sh)
-mkdir -p "$root/opt/parvo-test" "$work/mounted"
-mount --bind "$work/mounted" "$root/opt/parvo-test"
-mount -t proc proc "$root/proc"
-mount --bind /dev "$root/dev"
+# What the program asks of the system: glibc 2.31 at most, no C++ runtime
+# (it is inside), and only libraries every desktop with GTK 3 and OpenGL has.
+mkdir -p "$work/mounted"
 tar xzf "$dist/$linux.tar.gz" -C "$work/mounted"
-cp build/parvo-capture "$work/mounted/$linux/"
-in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root sh -c 'cd "$1" && shift && exec "$@"' in-root \
-    "/opt/parvo-test/$linux" "$@"
-}
-unresolved=$(in_root ldd ./parvo ./parvo-capture 2>&1 | grep -c 'not found' || true)
-cg=$(in_root ldd ./parvo | awk '/libCg.so/ {print $3}' | sed 's|/\./|/|')
-if [ "$unresolved" -eq 0 ] && [ "$cg" = "/opt/parvo-test/$linux/libCg.so" ]; then
-  pass "release.TheLinuxProgramFindsEveryLibraryInACleanSystem"
+package=$work/mounted/$linux
+newest=$(objdump -T "$package/parvo" "$package/libCg.so" "$package/libCgGL.so" | grep -o 'GLIBC_2\.[0-9]*' \
+         | sort -uV | tail -1)
+cxx=$(objdump -T "$package/parvo" | grep -c 'GLIBCXX_\|CXXABI_' || true)
+allowed='^(libc|libm|libdl|libpthread|librt|ld-linux-x86-64)\.so|^libGL\.so\.1$|^lib(gtk|gdk)-3\.so\.0$|^lib(gdk_pixbuf|gio|gobject|glib)-2\.0\.so\.0$|^libcairo\.so\.2$|^libCg(GL)?\.so$'
+others=$(readelf -d "$package/parvo" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | grep -vE "$allowed" || true)
+if [ -n "$newest" ] && [ "$(printf '%s\n' "$newest" GLIBC_2.31 | sort -V | tail -1)" = GLIBC_2.31 ] && [ "$cxx" -eq 0 ] &&
+   [ -z "$others" ]; then
+  pass "release.TheLinuxProgramAsksOnlyForGlibc231AndADesktopsLibraries"
 else
-  in_root ldd ./parvo ./parvo-capture | grep -E 'not found|libCg' | sed 's/^/  /'
-  fail "release.TheLinuxProgramFindsEveryLibraryInACleanSystem"
+  echo "  newest glibc symbol: $newest; C++ runtime symbols: $cxx; other libraries: $others"
+  fail "release.TheLinuxProgramAsksOnlyForGlibc231AndADesktopsLibraries"
 fi
+
+# In each desktop root: every library found, the launcher on the screen, and
+# the show's frames drawn. The capture program is not part of the package;
+# the one built beside the packaged program is put in its folder for this
+# test, and needs the same libraries.
+cp build-portable/parvo-capture "$package/"
 shot="--format png --start 8 --end 10 --fps 1 --size 320x180"
-in_root xvfb-run -a -s "-screen 0 1280x720x24" ./parvo-capture $shot --output frames >/dev/null 2>&1 || true
 (cd build && xvfb-run -a -s "-screen 0 1280x720x24" ./parvo-capture $shot --output "$work/host" >/dev/null 2>&1)
-same=1
-for frame in frame_000000.png frame_000001.png; do
-  [ -f "$work/mounted/$linux/frames/$frame" ] || { echo "  the clean root drew no $frame"; same=0; continue; }
-  build/tools/imagediff/imagediff "$work/host/$frame" "$work/mounted/$linux/frames/$frame" \
-    --min-ssim 0.98 --max-mean 2 >/dev/null || { echo "  $frame differs from the build's"; same=0; }
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root NO_AT_BRIDGE=1 ${DISPLAY:+DISPLAY=$DISPLAY} \
+    sh -c 'cd "$1" && shift && exec "$@"' in-root "/opt/parvo-test/$linux" "$@"
+}
+for suite in bullseye bookworm trixie; do
+  root=$(bash scripts/desktop-root.sh "$suite")
+  mkdir -p "$root/opt/parvo-test"
+  mount --bind "$work/mounted" "$root/opt/parvo-test"
+  mount -t proc proc "$root/proc"
+  mount --bind /dev "$root/dev"
+  rm -rf "$package/frames"
+
+  unresolved=$(in_root ldd ./parvo ./parvo-capture 2>&1 | grep -c 'not found' || true)
+  cg=$(in_root ldd ./parvo | awk '/libCg.so/ {print $3}' | sed 's|/\./|/|')
+  if [ "$unresolved" -eq 0 ] && [ "$cg" = "/opt/parvo-test/$linux/libCg.so" ]; then
+    pass "release.TheLinuxProgramFindsEveryLibraryOn-$suite"
+  else
+    in_root ldd ./parvo ./parvo-capture | grep -E 'not found|libCg' | sed 's/^/  /'
+    fail "release.TheLinuxProgramFindsEveryLibraryOn-$suite"
+  fi
+
+  # The root's own X server; its abstract socket lets this side look at it.
+  rm -f "$work/display"
+  chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp \
+    -ac 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -1 "$work/display" 2>/dev/null)"
+  in_root ./parvo >/dev/null 2>&1 &
+  launcher=$!
+  window=
+  for _ in $(seq 150); do
+    window=$(xdotool search --onlyvisible --name '^Parvo' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  sleep 1
+  if [ -n "$window" ] && import -window root "$work/launcher-$suite.png" 2>/dev/null &&
+     [ "$(identify -format '%k' "$work/launcher-$suite.png")" -gt 50 ]; then
+    pass "release.TheLauncherComesUpOn-$suite"
+    [ -z "${PARVO_KEEP_SHOTS:-}" ] || cp "$work/launcher-$suite.png" "$PARVO_KEEP_SHOTS/"
+  else
+    fail "release.TheLauncherComesUpOn-$suite"
+  fi
+  kill "$launcher" 2>/dev/null || true
+  wait "$launcher" 2>/dev/null || true
+
+  in_root ./parvo-capture $shot --output frames >/dev/null 2>&1 || true
+  same=1
+  for frame in frame_000000.png frame_000001.png; do
+    [ -f "$package/frames/$frame" ] || { echo "  $suite drew no $frame"; same=0; continue; }
+    build/tools/imagediff/imagediff "$work/host/$frame" "$package/frames/$frame" \
+      --min-ssim 0.98 --max-mean 2 >/dev/null || { echo "  $frame differs from the build's"; same=0; }
+  done
+  if [ $same -eq 1 ]; then pass "release.TheLinuxPackagePlaysTheShowOn-$suite"; else fail "release.TheLinuxPackagePlaysTheShowOn-$suite"; fi
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=
+  unset DISPLAY
+  unmount_root
 done
-if [ $same -eq 1 ]; then pass "release.TheLinuxPackagePlaysTheShowInACleanSystem"; else fail "release.TheLinuxPackagePlaysTheShowInACleanSystem"; fi
 
 expected="$windows/README.txt $windows/baseparvo.tv3 $windows/parvo.exe $windows/parvo.nfo"
 listed=$(unzip -Z1 "$dist/$windows.zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
