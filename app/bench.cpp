@@ -23,6 +23,7 @@
 // any other shared library (the OpenGL driver, X11, LLVM's shader compiler).
 
 #include "FixedLauncher.h"
+#include "Startup.h"
 
 #include "torvu/Demo.h"
 #include "torvu/sync/SyncTracks.h"
@@ -34,7 +35,6 @@
 #include "halvex/addons/SuperShader.h"
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/Exception.h"
-#include "parvo/Layers.h"
 
 #include <GL/gl.h>
 #include <link.h>
@@ -510,12 +510,6 @@ private:
     size_t warmFrames = 0, index = 0;
 };
 
-void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
-{
-    std::fprintf(stderr, "\n%s: %s\n", caption.CStr(), message.CStr());
-    std::exit(1);
-}
-
 } // namespace
 
 // A thousand sync tracks of a key every beat over the whole show, read once
@@ -569,22 +563,19 @@ int main(int argc, char** argv)
     if (options.syncTracks) {
         return SyncTracksBenchmark();
     }
-    Torvu::SetFatalErrorHandler(ReportFatalError);
-    try {
+    App::ReportFatalErrors(App::FatalErrors::OnStandardError);
+    return Torvu::RunGuarded([&] {
         BenchHost host(options, start);
-        Torvu::RarArchive* archive = new Torvu::RarArchive("baseparvo.tv3", PARVO_ARCHIVE_PASSWORD);
+        Halvex::Utils::FileSystem* archive = App::OpenShowArchive();
         const double archiveOpen = Since(start);
-        Torvu::Demo demo("demo.xml", archive, &host);
-        Parvo::RegisterLayers(demo.GetScript());
-        demo.Run();
-        if (options.checkAllocations) {
-            std::printf("allocations in the frame loop: %ld by our code, %ld by other libraries\n",
-                        ourAllocations.load(), otherAllocations.load());
-            return ourAllocations ? 1 : 0;
-        }
-        host.Report(demo.GetScript(), archiveOpen);
-        return 0;
-    } catch (const Halvex::Exception& e) {
-        Torvu::FatalError(e.GetMessage(), "Unhandled Exception");
-    }
+        return App::PlayShow(archive, &host, [&](Torvu::Demo& demo) {
+            if (options.checkAllocations) {
+                std::printf("allocations in the frame loop: %ld by our code, %ld by other libraries\n",
+                            ourAllocations.load(), otherAllocations.load());
+                return ourAllocations ? 1 : 0;
+            }
+            host.Report(demo.GetScript(), archiveOpen);
+            return 0;
+        });
+    });
 }

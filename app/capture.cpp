@@ -12,6 +12,7 @@
 // script and frame loop, with these options in place of the launcher.
 
 #include "FixedLauncher.h"
+#include "Startup.h"
 
 #ifdef _WIN32
 #include "halvex/graphics/d3d9/D3D9Device.h"
@@ -19,13 +20,9 @@
 #include "halvex/graphics/opengl/GLDevice.h"
 #endif
 #include "torvu/Demo.h"
-#include "torvu/archive/RarArchive.h"
 #include "torvu/loading/Loader.h"
 #include "torvu/services/FatalError.h"
-#include "halvex/platform/ErrorBox.h"
 #include "halvex/sound/Sound.h"
-#include "halvex/utils/Exception.h"
-#include "parvo/Layers.h"
 #include "tools/args/Arguments.h"
 #include "tools/view/PngFile.h"
 
@@ -507,30 +504,18 @@ private:
     std::chrono::steady_clock::time_point started;
 };
 
-void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
-{
-    std::fprintf(stderr, "\n%s: %s\n", caption.CStr(), message.CStr());
-    std::exit(1);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const Options options = Parse(argc, argv);
-    Torvu::SetFatalErrorHandler(ReportFatalError);
-    try {
+    App::ReportFatalErrors(App::FatalErrors::OnStandardError);
+    return Torvu::RunGuarded([&] {
         CaptureHost host(options);
-        Torvu::RarArchive* archive = new Torvu::RarArchive("baseparvo.tv3", PARVO_ARCHIVE_PASSWORD);
-        Torvu::Demo demo("demo.xml", archive, &host);
-        Parvo::RegisterLayers(demo.GetScript());
-        demo.Run();
-        host.Finish();
-        std::printf("wrote %ld frames to %s\n", host.Frames(), options.output.c_str());
-        return 0;
-    } catch (const Halvex::Exception& e) {
-        Torvu::FatalError(e.GetMessage(), "Unhandled Exception");
-    } catch (const std::exception& e) {
-        Torvu::FatalError(e.what(), "Capture");
-    }
+        return App::PlayShow(App::OpenShowArchive(), &host, [&](Torvu::Demo&) {
+            host.Finish();
+            std::printf("wrote %ld frames to %s\n", host.Frames(), options.output.c_str());
+            return 0;
+        });
+    });
 }

@@ -909,8 +909,10 @@ int main(int argc, char** argv)
         } catch (const ScriptFault& f) {
             session.error = f.caption + ": " + f.message + WhereXmlBreaks(files->Read());
             outcome = Outcome::Failed;
-        } catch (const Halvex::Exception& e) {
-            session.error = e.GetMessage() + WhereXmlBreaks(files->Read());
+        } catch (const std::exception& e) {
+            // The framework's failures and the standard ones (out of memory
+            // too): the last good show plays on under the message.
+            session.error = e.what() + WhereXmlBreaks(files->Read());
             outcome = Outcome::Failed;
         }
         Halvex::Utils::Transform::ReleaseAllPrograms();

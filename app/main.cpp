@@ -1,15 +1,8 @@
-// The program entry: opens the data archive, makes the application object and
-// plays the show.
+// The program entry: plays the show over the data archive beside it.
 
-#include "torvu/Demo.h"
-#include "torvu/archive/RarArchive.h"
+#include "Startup.h"
+
 #include "torvu/services/FatalError.h"
-#include "halvex/platform/ErrorBox.h"
-#include "halvex/utils/Exception.h"
-#include "parvo/Layers.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 #ifdef _WIN32
 #include "halvex/platform/WindowsApi.h"
@@ -17,34 +10,10 @@
 
 namespace {
 
-// A message box, or standard error where no display can show one; then exit code 1.
-void ReportFatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
-{
-#ifdef _WIN32
-    // A GUI program has no console of its own; when started from one (or
-    // under a test), the text goes there too, before the box waits.
-    std::fprintf(stderr, "%s: %s\n", caption.CStr(), message.CStr());
-    std::fflush(stderr);
-    Halvex::ShowErrorBox(caption.CStr(), message.CStr());
-#else
-    if (!Halvex::ShowErrorBox(caption.CStr(), message.CStr())) {
-        std::fprintf(stderr, "%s: %s\n", caption.CStr(), message.CStr());
-    }
-#endif
-    std::exit(1);
-}
-
 int Play()
 {
-    Torvu::SetFatalErrorHandler(ReportFatalError);
-    try {
-        Torvu::RarArchive* archive = new Torvu::RarArchive("baseparvo.tv3", PARVO_ARCHIVE_PASSWORD);
-        Torvu::Demo demo("demo.xml", archive);
-        Parvo::RegisterLayers(demo.GetScript());
-        return demo.Run();
-    } catch (const Halvex::Exception& e) {
-        Torvu::FatalError(e.GetMessage(), "Unhandled Exception");
-    }
+    App::ReportFatalErrors(App::FatalErrors::InABox);
+    return Torvu::RunGuarded([] { return App::PlayShow(App::OpenShowArchive(), nullptr); });
 }
 
 } // namespace

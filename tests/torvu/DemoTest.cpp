@@ -6,12 +6,17 @@
 #include "torvu/services/FatalError.h"
 #include "halvex/platform/Context.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/UtilsException.h"
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/ScriptFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 using namespace Torvu;
 using Halvex::Utils::Array;
@@ -265,4 +270,46 @@ TEST(Demo, OnlyOneInstance)
     }
     files->Release();
     SetFatalErrorHandler(previous);
+}
+
+namespace {
+
+struct Reported {
+    std::string message, caption;
+};
+
+[[noreturn]] void Report(const Halvex::Utils::String& message, const Halvex::Utils::String& caption)
+{
+    throw Reported{message.CStr(), caption.CStr()};
+}
+
+} // namespace
+
+TEST(RunGuarded, EveryFailureEndsTheProgramWithItsMessage)
+{
+    const Torvu::FatalErrorHandler before = Torvu::SetFatalErrorHandler(Report);
+    const struct {
+        const char* what;
+        std::function<int()> body;
+        const char* message;  // null: no report, the body's result 7
+    } cases[] = {
+        {"a result", [] { return 7; }, nullptr},
+        {"the framework's", []() -> int { throw Halvex::Exception("no program set"); }, "no program set"},
+        {"a copied message", []() -> int { throw Halvex::Utils::UtilsException(Halvex::Utils::String("a ") + "copy"); },
+         "a copy"},
+        {"out of memory", []() -> int { throw std::bad_alloc(); }, "Out of memory"},
+        {"a standard one", []() -> int { throw std::runtime_error("the disk is full"); }, "the disk is full"},
+        {"anything", []() -> int { throw 42; }, "An unknown failure"},
+    };
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(Torvu::RunGuarded(c.body), 7) << c.what;
+            EXPECT_EQ(c.message, nullptr) << c.what;
+        } catch (const Reported& r) {
+            ASSERT_NE(c.message, nullptr) << c.what;
+            EXPECT_EQ(r.message, c.message) << c.what;
+            EXPECT_EQ(r.caption, "Unhandled Exception") << c.what;
+        }
+    }
+    Torvu::SetFatalErrorHandler(before);
 }

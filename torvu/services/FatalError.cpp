@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 namespace Torvu {
 
@@ -22,6 +24,23 @@ void FatalError(const Halvex::Utils::String& message, const Halvex::Utils::Strin
     handler(message, caption);
     // A handler that came back still must not let the program go on.
     std::exit(1);
+}
+
+int RunGuardedCall(int (*body)(void* context), void* context)
+{
+    // The message is copied out first: the handler may throw, and the
+    // exception it reports goes when its catch block ends.
+    Halvex::Utils::String message;
+    try {
+        return body(context);
+    } catch (const std::bad_alloc&) {
+        message = "Out of memory";
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "An unknown failure";
+    }
+    FatalError(message, "Unhandled Exception");
 }
 
 FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler newHandler)

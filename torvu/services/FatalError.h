@@ -9,6 +9,16 @@ namespace Torvu {
 // the handler that shows a message box; until then it goes to standard error.
 [[noreturn]] void FatalError(const Halvex::Utils::String& message, const Halvex::Utils::String& caption);
 
+int RunGuardedCall(int (*body)(void* context), void* context);
+// Runs a program's body and gives back its result; any failure that reaches
+// it (the framework's, a standard one, out of memory, anything thrown) ends
+// the program through FatalError with the caption "Unhandled Exception".
+template <class Body> int RunGuarded(Body body)
+{
+    int (*call)(void*) = [](void* b) { return (*static_cast<Body*>(b))(); };
+    return RunGuardedCall(call, &body);
+}
+
 // A handler must not return (it ends the process or throws).
 using FatalErrorHandler = void (*)(const Halvex::Utils::String& message, const Halvex::Utils::String& caption);
 FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler);
