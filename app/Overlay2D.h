@@ -4,7 +4,7 @@
 #include "halvex/assets/Font.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/graphics/Device.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 namespace App {
 

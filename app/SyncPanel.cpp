@@ -12,7 +12,7 @@
 #include "halvex/graphics/Device.h"
 #include "halvex/sound/OggDecoder.h"
 #include "halvex/sound/Spectrum.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 #include <algorithm>
 #include <cmath>

@@ -33,9 +33,9 @@
 #include "halvex/assets/Proxy.h"
 #include "halvex/utils/BuildFromTinyXml.h"
 #include "halvex/utils/Exception.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 #include "halvex/utils/Timer.h"
-#include "halvex/utils/Transform.h"
+#include "halvex/render/Transform.h"
 #include "parvo/Layers.h"
 #include "tools/args/Arguments.h"
 

@@ -3,7 +3,7 @@
 #include "PuffBuffer.h"
 #include "torvu/loading/AssetPointer.h"
 #include "torvu/render/Framebuffer.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 #include "halvex/utils/Matrix4.h"
 
 namespace Parvo {

@@ -6,7 +6,7 @@
 #include "torvu/render/LayerUtils.h"
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "LightningLine.h"
 #include "torvu/render/Blitter.h"
 #include "torvu/services/Services.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EffectMath.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 
 namespace Parvo {
 

@@ -8,8 +8,8 @@
 #include "torvu/services/Services.h"
 #include "halvex/assets/Bitmap2D.h"
 #include "halvex/assets/Proxy.h"
-#include "halvex/utils/State.h"
-#include "halvex/utils/Transform.h"
+#include "halvex/render/State.h"
+#include "halvex/render/Transform.h"
 
 #include <algorithm>
 #include <cmath>

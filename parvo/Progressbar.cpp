@@ -1,6 +1,6 @@
 #include "Progressbar.h"
 
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 namespace Parvo {
 

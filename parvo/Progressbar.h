@@ -2,7 +2,7 @@
 
 #include "torvu/loading/AssetPointer.h"
 #include "torvu/render/Layer.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 
 namespace Parvo {
 

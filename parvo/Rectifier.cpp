@@ -5,7 +5,7 @@
 #include "halvex/addons/SuperShader.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/utils/Exception.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "EffectMath.h"
 #include "halvex/addons/SuperShader.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "torvu/loading/AssetPointer.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 
 namespace Parvo {
 

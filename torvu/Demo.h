@@ -10,9 +10,9 @@
 #include "torvu/sound/SoundSystem.h"
 #include "torvu/sound/Soundtrack.h"
 #include "halvex/addons/SuperShader.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 #include "halvex/utils/Timer.h"
-#include "halvex/utils/Transform.h"
+#include "halvex/render/Transform.h"
 #include "halvex/utils/Vector2t.h"
 
 namespace Torvu {

@@ -1,7 +1,7 @@
 #include "SuperShader.h"
 
 #include "halvex/utils/Exception.h"
-#include "halvex/utils/Transform.h"
+#include "halvex/render/Transform.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "Asset.h"
 #include "halvex/graphics/Texture2D.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 #include "halvex/utils/Vector2t.h"
 #include "halvex/utils/Vector4t.h"
 

@@ -464,9 +464,9 @@ TEST_F(EffectsTest, CloudsDrawAtHalfSizeAndGiveThePictureBack)
         Halvex::Graphics::Surface* before = device->GetColorBuffer(0);
         const int depth = Torvu::Framebuffer::GetStackDepth();
         services.recordingDevice.log.clear();
-        Testing::RecordingDevice::logging = true;
+        Halvex::Graphics::RecordingDevice::logging = true;
         clouds.Draw();
-        Testing::RecordingDevice::logging = false;
+        Halvex::Graphics::RecordingDevice::logging = false;
         const std::vector<std::string>& log = services.recordingDevice.log;
         EXPECT_NE(std::find(log.begin(), log.end(), c.halfViewport), log.end()) << c.halfViewport;
         int x, y, width, height;

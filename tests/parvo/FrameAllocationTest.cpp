@@ -78,7 +78,7 @@ TEST(FrameLoop, TheWholeShowAllocatesNothingPerFrame)
     Parvo::RegisterLayers(&script);
     script.BuildTimeline();
     services.running = true;
-    Testing::RecordingDevice::logging = false;
+    Halvex::Graphics::RecordingDevice::logging = false;
 
     // Every frame of the show at 30 frames a second: the first time through
     // programs and state objects are still made for settings seen the first
@@ -103,7 +103,7 @@ TEST(FrameLoop, TheWholeShowAllocatesNothingPerFrame)
             firstPass = allocations;
         }
     }
-    Testing::RecordingDevice::logging = true;
+    Halvex::Graphics::RecordingDevice::logging = true;
     std::printf("allocations: %ld on the first pass through the show, %ld on the second\n", firstPass,
                 long(allocations));
     EXPECT_EQ(allocations, 0);

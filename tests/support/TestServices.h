@@ -5,9 +5,9 @@
 // itself while alive.
 
 #include "torvu/script/StandaloneServices.h"
-#include "halvex/utils/State.h"
-#include "halvex/utils/Transform.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/render/State.h"
+#include "halvex/render/Transform.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 namespace Testing {
 
@@ -27,7 +27,7 @@ public:
     // parameters by program must forget them too: a later program at the same
     // address would find the gone one's parameters (fuzzing saw it after many
     // inputs in one process).
-    struct CachedDevice : RecordingDevice {
+    struct CachedDevice : Halvex::Graphics::RecordingDevice {
         ~CachedDevice() override
         {
             Halvex::Utils::State::ReleaseCache(this);

@@ -7,7 +7,7 @@
 #include "halvex/assets/Proxy.h"
 #include "halvex/assets/Scene.h"
 #include "halvex/scenegraph/KeyframedController.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
         char pattern[] = "/tmp/content-tools-XXXXXX";
         folder = mkdtemp(pattern);
         files = new Torvu::DirectoryFileSystem(folder.c_str());
-        device = new Testing::RecordingDevice;
+        device = new Halvex::Graphics::RecordingDevice;
         proxy.reset(new Proxy(files, device, nullptr, nullptr));
         files->Release();
         device->Release();
@@ -67,7 +67,7 @@ protected:
 
     std::string folder, messages;
     Torvu::DirectoryFileSystem* files;
-    Testing::RecordingDevice* device;
+    Halvex::Graphics::RecordingDevice* device;
     std::unique_ptr<Proxy> proxy;
 };
 

@@ -6,7 +6,7 @@
 #include "halvex/assets/Proxy.h"
 #include "halvex/assets/Scene.h"
 #include "tests/support/PngFile.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +159,7 @@ protected:
     void Open(const std::string& path)
     {
         files = new Torvu::DirectoryFileSystem(path.c_str());
-        device = new Testing::RecordingDevice;
+        device = new Halvex::Graphics::RecordingDevice;
         proxy.reset(new Proxy(files, device, nullptr, nullptr));
         files->Release();
         device->Release();
@@ -182,7 +182,7 @@ protected:
 
     std::string folder, output;
     Torvu::DirectoryFileSystem* files = nullptr;
-    Testing::RecordingDevice* device = nullptr;
+    Halvex::Graphics::RecordingDevice* device = nullptr;
     std::unique_ptr<Proxy> proxy;
 };
 

@@ -10,7 +10,7 @@
 #include "halvex/assets/WrapperAsset.h"
 #include "halvex/scenegraph/KeyframedController.h"
 #include "halvex/utils/Exception.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 #include "tools/args/Arguments.h"
 
 #include <algorithm>
@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     if (!data.empty()) {
         files->AddRoot(data.c_str());
     }
-    Testing::RecordingDevice* device = new Testing::RecordingDevice;
+    Halvex::Graphics::RecordingDevice* device = new Halvex::Graphics::RecordingDevice;
     int status = 0;
     {
         Proxy proxy(files, device, nullptr, nullptr);

@@ -4,8 +4,8 @@
 #include "halvex/assets/Proxy.h"
 #include "halvex/graphics/opengl/SDLGLDevice.h"
 #include "halvex/platform/SDLWindow.h"
-#include "halvex/utils/State.h"
-#include "halvex/utils/Transform.h"
+#include "halvex/render/State.h"
+#include "halvex/render/Transform.h"
 
 #include <string>
 #include <vector>

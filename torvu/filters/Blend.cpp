@@ -1,7 +1,7 @@
 #include "Blend.h"
 
 #include "torvu/services/Services.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 namespace Torvu {
 namespace Filters {

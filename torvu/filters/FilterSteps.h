@@ -7,7 +7,7 @@
 #include "torvu/render/Framebuffer.h"
 #include "torvu/services/Services.h"
 #include "torvu/timeline/TimelineElementArray.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 #include <utility>
 

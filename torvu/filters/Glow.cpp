@@ -2,7 +2,7 @@
 
 #include "FilterSteps.h"
 #include "torvu/render/Blitter.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 namespace Torvu {
 namespace Filters {

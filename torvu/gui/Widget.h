@@ -2,7 +2,7 @@
 
 #include "halvex/assets/Font.h"
 #include "halvex/graphics/Program.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 
 namespace Torvu {
 namespace GUI {

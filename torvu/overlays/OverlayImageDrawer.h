@@ -2,7 +2,7 @@
 
 #include "Overlay.h"
 #include "torvu/loading/AssetPointer.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 
 namespace Torvu {
 

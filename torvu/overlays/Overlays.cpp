@@ -9,7 +9,7 @@
 #include "torvu/services/Services.h"
 #include "halvex/assets/Bitmap2D.h"
 #include "halvex/assets/Proxy.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 #include <algorithm>
 #include <cmath>

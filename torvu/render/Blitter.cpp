@@ -2,7 +2,7 @@
 
 #include "torvu/services/FatalError.h"
 #include "torvu/services/Services.h"
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 
 namespace Torvu {
 

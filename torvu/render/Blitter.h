@@ -2,7 +2,7 @@
 
 #include "Framebuffer.h"
 #include "torvu/loading/AssetPointer.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 #include "halvex/utils/Map.h"
 #include "halvex/utils/Vector4t.h"
 

@@ -5,8 +5,8 @@
 #include "halvex/assets/Geometry.h"
 #include "halvex/scenegraph/Material.h"
 #include "halvex/scenegraph/Skin.h"
-#include "halvex/utils/State.h"
-#include "halvex/utils/Transform.h"
+#include "halvex/render/State.h"
+#include "halvex/render/Transform.h"
 
 #include <cmath>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "DemoScript.h"
 #include "torvu/services/Services.h"
-#include "halvex/utils/Transform.h"
+#include "halvex/render/Transform.h"
 
 namespace Torvu {
 

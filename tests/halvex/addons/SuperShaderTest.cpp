@@ -2,7 +2,7 @@
 #include "halvex/scenegraph/Node.h"
 #include "tests/support/Expect.h"
 #include "tests/support/MapFileSystem.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ const char* const source =
 class SuperShaderTest : public ::testing::Test {
 protected:
     explicit SuperShaderTest(bool symmetricDepth = true)
-        : files(new Testing::MapFileSystem), device(new Testing::RecordingDevice(640, 480, symmetricDepth)),
+        : files(new Testing::MapFileSystem), device(new Halvex::Graphics::RecordingDevice(640, 480, symmetricDepth)),
           proxy(files, device, nullptr, nullptr)
     {
         files->files["SuperShader.cg"] = source;
@@ -51,13 +51,13 @@ protected:
                                  [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
     }
 
-    Testing::RecordingParameter* Parameter(const char* name)
+    Halvex::Graphics::RecordingParameter* Parameter(const char* name)
     {
-        return static_cast<Testing::RecordingParameter*>(device->GetProgram()->GetParameter(name));
+        return static_cast<Halvex::Graphics::RecordingParameter*>(device->GetProgram()->GetParameter(name));
     }
 
     Testing::MapFileSystem* files;
-    Testing::RecordingDevice* device;
+    Halvex::Graphics::RecordingDevice* device;
     Assets::Proxy proxy;
     Graphics::Texture2D* texture;
     std::unique_ptr<SuperShader> shader;

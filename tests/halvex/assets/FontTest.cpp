@@ -3,7 +3,7 @@
 #include "halvex/utils/Exception.h"
 #include "tests/TestFiles.h"
 #include "tests/support/MapFileSystem.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include "tests/support/Expect.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 class FontTest : public ::testing::Test {
 protected:
-    FontTest() : files(new Testing::MapFileSystem), device(new Testing::RecordingDevice),
+    FontTest() : files(new Testing::MapFileSystem), device(new Halvex::Graphics::RecordingDevice),
                  proxy(files, device, nullptr, nullptr)
     {
         const TestFiles::Bytes carlito = TestFiles::Read(PARVO_FONT_FILE);
@@ -35,7 +35,7 @@ protected:
     // The alpha of the atlas texel at (x, y), y counted from the top of the picture.
     int AtlasAlpha(int x, int y)
     {
-        const std::vector<unsigned char>& atlas = Testing::DataOf(font->GetTexture(), 0);
+        const std::vector<unsigned char>& atlas = Halvex::Graphics::DataOf(font->GetTexture(), 0);
         const int n = font->GetTexture()->GetWidth();
         return atlas[(size_t(n - 1 - y) * n + x) * 4 + 3];
     }
@@ -54,7 +54,7 @@ protected:
     }
 
     Testing::MapFileSystem* files;
-    Testing::RecordingDevice* device;
+    Halvex::Graphics::RecordingDevice* device;
     Proxy proxy;
     Font* font = nullptr;
 };
@@ -65,7 +65,7 @@ TEST_F(FontTest, AtlasCellsAndRectangles)
 {
     EXPECT_EQ(font->GetCellSize(), 20.0f);
     ASSERT_EQ(font->GetTexture()->GetWidth(), 320);
-    EXPECT_EQ(Testing::DataOf(font->GetTexture(), 0).size(), 320u * 320u * 4u);
+    EXPECT_EQ(Halvex::Graphics::DataOf(font->GetTexture(), 0).size(), 320u * 320u * 4u);
     EXPECT_TRUE(CellHasInk('A'));   // column 1, row 4
     EXPECT_TRUE(CellHasInk('g'));
     EXPECT_FALSE(CellHasInk(' '));

@@ -1,9 +1,9 @@
 #include "halvex/assets/Geometry.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/utils/Exception.h"
-#include "halvex/utils/GeoStream.h"
+#include "halvex/render/GeoStream.h"
 #include "tests/support/MapFileSystem.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 #include "tools/hgm/HgmWriter.h"
 
 #include "tests/support/Expect.h"
@@ -42,7 +42,7 @@ HgmWriter Triangle(int version = 101)
 
 class GeometryTest : public ::testing::Test {
 protected:
-    GeometryTest() : files(new Testing::MapFileSystem), device(new Testing::RecordingDevice),
+    GeometryTest() : files(new Testing::MapFileSystem), device(new Halvex::Graphics::RecordingDevice),
                      proxy(files, device, nullptr, nullptr)
     {
     }
@@ -62,7 +62,7 @@ protected:
     }
 
     Testing::MapFileSystem* files;
-    Testing::RecordingDevice* device;
+    Halvex::Graphics::RecordingDevice* device;
     Proxy proxy;
 };
 
@@ -250,7 +250,7 @@ TEST_F(GeometryTest, BadFilesGiveClearErrors)
 
 TEST(GeoStream, CapacityAndCurrentAttributes)
 {
-    Testing::RecordingDevice device;
+    Halvex::Graphics::RecordingDevice device;
     GeoStream* stream = new GeoStream(&device, 4);
     stream->Begin(Halvex::Graphics::PrimitiveTypeLineList);
     stream->Color(0.5f, 0.25f, 0);

@@ -3,7 +3,7 @@
 #include "halvex/assets/loaders/ImageLoaders.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/MapFileSystem.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include "tests/support/Expect.h"
 #include "tests/support/PngFile.h"
@@ -69,7 +69,7 @@ std::string Bytes(std::initializer_list<int> values)
 
 class ImageLoadersTest : public ::testing::Test {
 protected:
-    ImageLoadersTest() : files(new Testing::MapFileSystem), device(new Testing::RecordingDevice),
+    ImageLoadersTest() : files(new Testing::MapFileSystem), device(new Halvex::Graphics::RecordingDevice),
                          proxy(files, device, nullptr, nullptr)
     {
     }
@@ -89,7 +89,7 @@ protected:
     }
 
     Testing::MapFileSystem* files;
-    Testing::RecordingDevice* device;
+    Halvex::Graphics::RecordingDevice* device;
     Proxy proxy;
 };
 
@@ -175,14 +175,14 @@ TEST_F(ImageLoadersTest, TexturesFromOneOrMoreBitmaps)
     Halvex::Graphics::Texture2D* sky = proxy.LoadTexture2D("sky.png", nullptr);
     EXPECT_EQ(sky->GetWidth(), 4);
     Halvex::Graphics::Texture2D* chain = proxy.LoadTexture2D("sky.png;mip1.png", nullptr);
-    EXPECT_EQ(Testing::DataOf(chain, 1).size(), 2u * 2u * 4u);
-    EXPECT_EQ(Testing::DataOf(chain, 0)[0], 'a');
-    EXPECT_EQ(Testing::DataOf(chain, 1)[0], 'b');
+    EXPECT_EQ(Halvex::Graphics::DataOf(chain, 1).size(), 2u * 2u * 4u);
+    EXPECT_EQ(Halvex::Graphics::DataOf(chain, 0)[0], 'a');
+    EXPECT_EQ(Halvex::Graphics::DataOf(chain, 1)[0], 'b');
 
     Halvex::Graphics::TextureCube* sea = proxy.LoadTextureCube("sea_*.png", nullptr);
     EXPECT_EQ(sea->GetSize(), 4);
     for (int face = 0; face < 6; ++face) {
-        EXPECT_EQ(Testing::DataOf(sea, face * 16).size(), 64u) << face;
+        EXPECT_EQ(Halvex::Graphics::DataOf(sea, face * 16).size(), 64u) << face;
     }
     proxy.LoadTextureCube("sea_px.png#sea_py.png#sea_pz.png#sea_nx.png#sea_ny.png#sea_nz.png", nullptr);
 
@@ -213,7 +213,7 @@ TEST_F(ImageLoadersTest, TexturesFromOneOrMoreBitmaps)
     }
     EXPECT_NE(Failure(AssetTexture, "big.png;tiny.png").find("tiny.png (mip level 1 must be 4x4 in the format of level 0)"),
               std::string::npos);
-    EXPECT_EQ(Testing::DataOf(proxy.LoadTexture2D("big.png;sky.png;mip1.png", nullptr), 2).size(), 2u * 2u * 4u);
+    EXPECT_EQ(Halvex::Graphics::DataOf(proxy.LoadTexture2D("big.png;sky.png;mip1.png", nullptr), 2).size(), 2u * 2u * 4u);
 
     EXPECT_EQ(Failure(AssetTexture, "missing.png"),
               "The following asset could not be loaded: missing.png\n"

@@ -2,7 +2,7 @@
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/UtilsException.h"
 #include "tests/support/MapFileSystem.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +240,7 @@ TEST_F(ProxyTest, OtherExceptionsPassThroughAndLeaveTheStacksClean)
 TEST(Proxy, ServicesAreReferencedAndTexturesChecked)
 {
     MapFileSystem* files = new MapFileSystem;
-    Testing::RecordingDevice* device = new Testing::RecordingDevice;
+    Halvex::Graphics::RecordingDevice* device = new Halvex::Graphics::RecordingDevice;
     {
         Proxy proxy(files, nullptr, nullptr, nullptr);
         EXPECT_EQ(files->GetRefCount(), 2);
@@ -268,10 +268,10 @@ TEST(Proxy, ServicesAreReferencedAndTexturesChecked)
                 EXPECT_STREQ(e.GetMessage(), expected[i]);
             }
         }
-        Testing::RecordingDevice::Deleted().clear();
+        Halvex::Graphics::RecordingDevice::Deleted().clear();
     }
     // The proxy released the cached texture and its services.
-    EXPECT_EQ(Testing::RecordingDevice::Deleted()["TextureCube"], 1);
+    EXPECT_EQ(Halvex::Graphics::RecordingDevice::Deleted()["TextureCube"], 1);
     EXPECT_EQ(files->GetRefCount(), 1);
     EXPECT_EQ(device->GetRefCount(), 1);
     files->Release();

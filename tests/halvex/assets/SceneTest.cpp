@@ -3,7 +3,7 @@
 #include "halvex/scenegraph/KeyframedController.h"
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/PngFile.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 #include "tests/support/SampleScene.h"
 #include "tools/hgm/HgmWriter.h"
 #include "tools/hsg/HsgWriter.h"
@@ -28,7 +28,7 @@ using Testing::TriangleHgm;
 
 class SceneTest : public ::testing::Test {
 protected:
-    SceneTest() : files(new Testing::MapFileSystem), device(new Testing::RecordingDevice),
+    SceneTest() : files(new Testing::MapFileSystem), device(new Halvex::Graphics::RecordingDevice),
                   proxy(files, device, nullptr, nullptr)
     {
         files->files["shader.cg"] = "uniform float4x4 WorldViewProjection;";
@@ -46,7 +46,7 @@ protected:
     std::string Failure(const std::string& name) { return Testing::LoadFailure(proxy, AssetScene, name); }
 
     Testing::MapFileSystem* files;
-    Testing::RecordingDevice* device;
+    Halvex::Graphics::RecordingDevice* device;
     Proxy proxy;
 };
 

@@ -1,10 +1,10 @@
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 #include "halvex/utils/Exception.h"
 
 #include <gtest/gtest.h>
 
 using namespace Halvex::Graphics;
-using Testing::RecordingDevice;
+using Halvex::Graphics::RecordingDevice;
 
 namespace {
 
@@ -25,13 +25,13 @@ TEST(DeviceImpl, NewDeviceReportsTheDefaults)
     EXPECT_EQ(device.GetDepthStencilBuffer(), nullptr);
     EXPECT_EQ(device.GetMaxVertexStreams(), 16);
 
-    const BlendStateDesc& blend = Testing::DescOf(device.GetBlendState());
+    const BlendStateDesc& blend = Halvex::Graphics::DescOf(device.GetBlendState());
     EXPECT_FALSE(blend.enable);
     EXPECT_EQ(blend.sourceColor, BlendOperandSourceAlpha);
     EXPECT_EQ(blend.destinationAlpha, BlendOperandOneMinusSourceAlpha);
     EXPECT_TRUE(blend.writeRed && blend.writeGreen && blend.writeBlue && blend.writeAlpha);
 
-    const DepthStencilStateDesc& depth = Testing::DescOf(device.GetDepthStencilState());
+    const DepthStencilStateDesc& depth = Halvex::Graphics::DescOf(device.GetDepthStencilState());
     EXPECT_TRUE(depth.depthTestEnable);
     EXPECT_EQ(depth.depthCompare, CompareFunctionLess);
     EXPECT_TRUE(depth.depthWriteEnable);
@@ -39,7 +39,7 @@ TEST(DeviceImpl, NewDeviceReportsTheDefaults)
     EXPECT_EQ(depth.stencilReadMask, 0xFFFFFFFFu);
     EXPECT_EQ(depth.stencilPass, StencilOperationKeep);
 
-    const RasterizerStateDesc& raster = Testing::DescOf(device.GetRasterizerState());
+    const RasterizerStateDesc& raster = Halvex::Graphics::DescOf(device.GetRasterizerState());
     EXPECT_EQ(raster.frontFace, FrontFaceCounterClockwise);
     EXPECT_EQ(raster.cullFace, CullFaceBack);
     EXPECT_EQ(raster.pointSize, 1.0f);
@@ -47,7 +47,7 @@ TEST(DeviceImpl, NewDeviceReportsTheDefaults)
     std::vector<std::string> expected = {"POSITION", "", "NORMAL", "COLOR", "", "", "", "",
                                          "TEXCOORD0", "TEXCOORD1", "TEXCOORD2", "TEXCOORD3",
                                          "TEXCOORD4", "TEXCOORD5", "TEXCOORD6", "TEXCOORD7"};
-    EXPECT_EQ(Testing::NamesOf(device.GetSemanticMap()), expected);
+    EXPECT_EQ(Halvex::Graphics::NamesOf(device.GetSemanticMap()), expected);
 }
 
 TEST(DeviceImpl, ListenerTable)

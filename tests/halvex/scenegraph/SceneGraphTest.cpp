@@ -4,7 +4,7 @@
 #include "halvex/scenegraph/Node.h"
 #include "halvex/scenegraph/Skin.h"
 #include "halvex/utils/Exception.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +181,7 @@ TEST(Skin, BoneMatricesStopAtTheCallersCapacity)
 
 TEST(Material, ShortcutsAndTheMapFollowTheReplaceRule)
 {
-    Testing::RecordingDevice* device = new Testing::RecordingDevice;
+    Halvex::Graphics::RecordingDevice* device = new Halvex::Graphics::RecordingDevice;
     Halvex::Graphics::Texture* a = device->CreateTexture2D(4, 4, Halvex::Graphics::PixelFormatR8G8B8A8, false);
     Halvex::Graphics::Texture* b = device->CreateTexture2D(4, 4, Halvex::Graphics::PixelFormatR8G8B8A8, false);
     {

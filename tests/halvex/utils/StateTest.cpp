@@ -1,6 +1,6 @@
-#include "halvex/utils/State.h"
+#include "halvex/render/State.h"
 #include "halvex/utils/Exception.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@ using Halvex::Utils::State;
 namespace {
 
 // A recording device whose state cache goes with it.
-struct RecordingDevice : Testing::RecordingDevice {
-    using Testing::RecordingDevice::RecordingDevice;
-    ~RecordingDevice() override { State::ReleaseCache(this); }
+struct CachedDevice : Halvex::Graphics::RecordingDevice {
+    using Halvex::Graphics::RecordingDevice::RecordingDevice;
+    ~CachedDevice() override { State::ReleaseCache(this); }
 };
 
 } // namespace
 
 TEST(State, SameDescriptionSameObject)
 {
-    RecordingDevice device;
+    CachedDevice device;
     State state(&device);
     BlendState* disabled = state.CurrentBlendState();
     state.EnableBlending(BlendOperandSourceAlpha, BlendOperandOneMinusSourceAlpha);
@@ -53,7 +53,7 @@ TEST(State, SameDescriptionSameObject)
 
 TEST(State, RasterizerChangesOnlyOnNewValues)
 {
-    RecordingDevice device;
+    CachedDevice device;
     State state(&device);
     RasterizerState* first = state.CurrentRasterizerState();
     state.SetCullFace(CullFaceBack);
@@ -62,12 +62,12 @@ TEST(State, RasterizerChangesOnlyOnNewValues)
     state.SetCullFace(CullFaceNone);
     RasterizerState* none = state.CurrentRasterizerState();
     EXPECT_NE(none, first);
-    EXPECT_EQ(Testing::DescOf(none).cullFace, CullFaceNone);
+    EXPECT_EQ(DescOf(none).cullFace, CullFaceNone);
 }
 
 TEST(State, SetsItsObjectsBeforeEveryDraw)
 {
-    RecordingDevice device;
+    CachedDevice device;
     State state(&device);
     state.EnableBlending(BlendOperandOne, BlendOperandOne);
     InputElement element = {0, 0, 3, 0, DataTypeFloat32, 0};
@@ -78,7 +78,7 @@ TEST(State, SetsItsObjectsBeforeEveryDraw)
     Program* program = device.CreateProgram(vs, ps);
     device.SetProgram(program);
     device.Draw(0, 3);
-    EXPECT_TRUE(Testing::DescOf(device.GetBlendState()).enable);
+    EXPECT_TRUE(DescOf(device.GetBlendState()).enable);
     EXPECT_EQ(device.GetBlendState(), state.CurrentBlendState());
     delete program;
     delete vs;
@@ -104,10 +104,10 @@ TEST(State, FlipsTheWindingForTopOriginRenderTargets)
         device.SetRenderTargets(c.bindTarget ? 1 : 0, &surface, nullptr);
         c.conform ? state.EnableViewportConform() : state.DisableViewportConform();
         state.OnDrawCall();
-        EXPECT_EQ(Testing::DescOf(device.GetRasterizerState()).frontFace, c.expected)
+        EXPECT_EQ(DescOf(device.GetRasterizerState()).frontFace, c.expected)
             << c.bindTarget << " " << c.conform;
         // The description itself stays as it was.
-        EXPECT_EQ(Testing::DescOf(state.CurrentRasterizerState()).frontFace, FrontFaceCounterClockwise);
+        EXPECT_EQ(DescOf(state.CurrentRasterizerState()).frontFace, FrontFaceCounterClockwise);
     }
     delete target;
 }
@@ -140,7 +140,7 @@ int FreeListenerSlots(Device& device)
 
 TEST(State, RegistersOncePerDevice)
 {
-    RecordingDevice device;
+    CachedDevice device;
     {
         State first(&device);
         State second(&device);  // replaces the first as the device's listener

@@ -1,12 +1,12 @@
-#include "halvex/utils/Transform.h"
-#include "tests/support/RecordingDevice.h"
+#include "halvex/render/Transform.h"
+#include "halvex/graphics/null/RecordingDevice.h"
 
 #include <gtest/gtest.h>
 
 using namespace Halvex::Graphics;
 using namespace Halvex::Utils;
-using Testing::RecordingDevice;
-using Testing::RecordingParameter;
+using Halvex::Graphics::RecordingDevice;
+using Halvex::Graphics::RecordingParameter;
 
 namespace {
 

@@ -168,9 +168,9 @@ TEST_F(FilterTest, RadialBlurRaisesItsConstantsEachPass)
     Log().clear();
     radial.Run(0, 0, 1);
     auto* program = services.recordingDevice.GetProgram();
-    auto* c = static_cast<Testing::RecordingParameter*>(program->GetParameter("C"));
-    auto* z = static_cast<Testing::RecordingParameter*>(program->GetParameter("Z"));
-    auto* n = static_cast<Testing::RecordingParameter*>(program->GetParameter("N"));
+    auto* c = static_cast<Halvex::Graphics::RecordingParameter*>(program->GetParameter("C"));
+    auto* z = static_cast<Halvex::Graphics::RecordingParameter*>(program->GetParameter("Z"));
+    auto* n = static_cast<Halvex::Graphics::RecordingParameter*>(program->GetParameter("N"));
     EXPECT_EQ(Count("SetFloat3 C"), 2);
     EXPECT_FLOAT_EQ(c->values[0], 0.84934646f);
     EXPECT_FLOAT_EQ(z->values[0], 1.1698583f);
@@ -290,7 +290,7 @@ TEST_F(FilterTest, DepthOfFieldRunsTheCustomPassAndEndsOnTheViewersFocus)
     dof.Append(&probe);
     dof.Run(0, 0, 1);
     EXPECT_EQ(probe.customRuns, 1);
-    auto* focus = static_cast<Testing::RecordingParameter*>(dof.program.Get()->GetParameter("Focus"));
+    auto* focus = static_cast<Halvex::Graphics::RecordingParameter*>(dof.program.Get()->GetParameter("Focus"));
     EXPECT_EQ(focus->values[0], 0.5f);
     EXPECT_EQ(Count("SetFloat Focus"), 2);
     services.keysDown[85] = true;

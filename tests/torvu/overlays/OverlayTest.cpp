@@ -54,7 +54,7 @@ protected:
     // The last values a parameter of the device's current program received.
     std::vector<float> Values(const char* parameter)
     {
-        return static_cast<Testing::RecordingParameter*>(services.recordingDevice.GetProgram()->GetParameter(parameter))
+        return static_cast<Halvex::Graphics::RecordingParameter*>(services.recordingDevice.GetProgram()->GetParameter(parameter))
             ->values;
     }
 
@@ -102,7 +102,7 @@ TEST_F(OverlayTest, FillsBlendByReplaceUnlessTheScriptSaysNone)
     struct BlendProbe : Halvex::Graphics::Device::DrawCallListener {
         Halvex::Utils::State* state;
         std::vector<Halvex::Graphics::BlendStateDesc> seen;
-        void OnDrawCall() override { seen.push_back(Testing::DescOf(state->CurrentBlendState())); }
+        void OnDrawCall() override { seen.push_back(Halvex::Graphics::DescOf(state->CurrentBlendState())); }
     } probe;
     probe.state = &services.recordingState;
     services.recordingDevice.AddDrawCallListener(&probe);

@@ -239,7 +239,7 @@ TEST_F(LayerTest, DrawSceneUsesTheReflectiveTextureForEnvironmentMapping)
 
     UpdateScene(scene->root.GetFirstChild(), &services.recordingTransform.GetWorld(), 0);
     DrawScene(scene->root.GetFirstChild());
-    auto* map = static_cast<Testing::RecordingParameter*>(services.recordingDevice.GetProgram()->GetParameter("DiffuseMap"));
+    auto* map = static_cast<Halvex::Graphics::RecordingParameter*>(services.recordingDevice.GetProgram()->GetParameter("DiffuseMap"));
     ASSERT_EQ(map->textures.size(), 1u);
     EXPECT_EQ(map->textures[0], reflective);
     EXPECT_NE(shader.GetDefines().CStr(), std::string());

@@ -161,8 +161,8 @@ TEST(Blend, LeavesLessEqualDepthAndBlendingOff)
             bool depth = true;
             void Run(float, float, float) override
             {
-                source = Testing::DescOf(state->CurrentBlendState()).sourceAlpha;
-                depth = Testing::DescOf(state->CurrentDepthStencilState()).depthTestEnable;
+                source = Halvex::Graphics::DescOf(state->CurrentBlendState()).sourceAlpha;
+                depth = Halvex::Graphics::DescOf(state->CurrentDepthStencilState()).depthTestEnable;
             }
         } check;
         check.state = &services.recordingState;
@@ -170,8 +170,8 @@ TEST(Blend, LeavesLessEqualDepthAndBlendingOff)
         blend.Run(0, 0, 1);
         EXPECT_EQ(check.source, m.source);
         EXPECT_FALSE(check.depth);
-        EXPECT_FALSE(Testing::DescOf(services.recordingState.CurrentBlendState()).enable);
-        const auto& depth = Testing::DescOf(services.recordingState.CurrentDepthStencilState());
+        EXPECT_FALSE(Halvex::Graphics::DescOf(services.recordingState.CurrentBlendState()).enable);
+        const auto& depth = Halvex::Graphics::DescOf(services.recordingState.CurrentDepthStencilState());
         EXPECT_TRUE(depth.depthTestEnable);
         EXPECT_EQ(depth.depthCompare, Halvex::Graphics::CompareFunctionLessEqual);
     }

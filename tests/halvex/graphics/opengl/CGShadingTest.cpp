@@ -3,7 +3,7 @@
 #include "halvex/graphics/opengl/SDLGLDevice.h"
 #include "halvex/platform/SDLWindow.h"
 #include "halvex/utils/Exception.h"
-#include "halvex/utils/Transform.h"
+#include "halvex/render/Transform.h"
 
 #include "tests/support/Expect.h"
 #include "tests/support/ReadPixel.h"

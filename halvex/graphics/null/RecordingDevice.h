@@ -1,7 +1,8 @@
 #pragma once
 
-// A headless device for tests: it implements the whole contract with plain
-// memory, records every call in a log, and takes a program's uniforms from the
+// The null backend: a headless device that implements the whole contract
+// with plain memory, for the tests and for the tools that load content
+// without drawing it. It records every call in a log, and takes a program's uniforms from the
 // "uniform TYPE NAME;" lines (or "uniform TYPE NAME[N];") of its shaders' text.
 
 #include "halvex/graphics/DeviceImpl.h"
@@ -10,9 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace Testing {
-
-using namespace Halvex::Graphics;
+namespace Halvex {
+namespace Graphics {
 
 class RecordingParameter : public Parameter {
 public:
@@ -123,4 +123,5 @@ std::vector<std::string> NamesOf(SemanticMap* map);
 // The bytes written to a recorded texture level (cube: face * 16 + level).
 const std::vector<unsigned char>& DataOf(Texture* texture, int level);
 
-} // namespace Testing
+} // namespace Graphics
+} // namespace Halvex

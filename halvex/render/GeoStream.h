@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Vector4t.h"
+#include "halvex/utils/Vector4t.h"
 #include "halvex/graphics/Device.h"
 
 namespace Halvex {

@@ -1,9 +1,9 @@
 #include "State.h"
 
-#include "Exception.h"
+#include "halvex/utils/Exception.h"
 
-#include "Array.h"
-#include "Map.h"
+#include "halvex/utils/Array.h"
+#include "halvex/utils/Map.h"
 
 namespace Halvex {
 namespace Utils {

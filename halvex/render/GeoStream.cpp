@@ -1,6 +1,6 @@
 #include "GeoStream.h"
 
-#include "Exception.h"
+#include "halvex/utils/Exception.h"
 
 #include <cstring>
 

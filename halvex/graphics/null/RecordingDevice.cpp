@@ -7,7 +7,8 @@
 #include <cstring>
 #include <sstream>
 
-namespace Testing {
+namespace Halvex {
+namespace Graphics {
 
 bool RecordingDevice::logging = true;
 
@@ -660,4 +661,5 @@ const std::vector<unsigned char>& DataOf(Texture* texture, int key)
     }
 }
 
-} // namespace Testing
+} // namespace Graphics
+} // namespace Halvex

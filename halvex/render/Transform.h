@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Matrix4.h"
+#include "halvex/utils/Matrix4.h"
 #include "halvex/graphics/Device.h"
 
 namespace Halvex {

@@ -1,6 +1,6 @@
 #include "Transform.h"
 
-#include "Map.h"
+#include "halvex/utils/Map.h"
 
 namespace Halvex {
 namespace Utils {
