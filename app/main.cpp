@@ -5,7 +5,7 @@
 #include "torvu/services/FatalError.h"
 
 #ifdef _WIN32
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 #endif
 
 namespace {

@@ -5,7 +5,7 @@
 #include "Window.h"
 #include "halvex/utils/Array.h"
 
-#include "WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 #define DIRECTINPUT_VERSION 0x0800
 #include <dinput.h>
 

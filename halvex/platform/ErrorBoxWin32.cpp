@@ -1,6 +1,6 @@
 #include "ErrorBox.h"
 
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 
 namespace Halvex {
 

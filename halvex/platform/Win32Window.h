@@ -2,7 +2,7 @@
 
 #include "Window.h"
 
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 
 namespace Halvex {
 

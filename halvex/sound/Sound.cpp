@@ -11,7 +11,7 @@
 #include "Spectrum.h"
 
 #ifdef _WIN32
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 #include <mmsystem.h>
 #else
 #include <SDL.h>

@@ -1,7 +1,7 @@
 #include "Timer.h"
 
 #ifdef _WIN32
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 #else
 #include <chrono>
 #endif

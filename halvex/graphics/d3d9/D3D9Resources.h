@@ -7,7 +7,7 @@
 #include "halvex/graphics/Texture3D.h"
 #include "halvex/graphics/TextureCube.h"
 #include "halvex/graphics/VertexBuffer.h"
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 
 #include <d3d9.h>
 

@@ -3,7 +3,7 @@
 #include "halvex/graphics/Parameter.h"
 #include "halvex/graphics/Program.h"
 #include "halvex/graphics/Shader.h"
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 #include "halvex/utils/Array.h"
 
 #include <d3d9.h>

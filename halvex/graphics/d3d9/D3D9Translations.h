@@ -1,7 +1,7 @@
 #pragma once
 
 #include "halvex/graphics/GraphicsTypes.h"
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 
 #include <d3d9.h>
 

@@ -4,7 +4,7 @@
 // exists. All of them are required: a missing one fails device creation.
 
 #ifdef _WIN32
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 #endif
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -3,7 +3,7 @@
 #include "GLDevice.h"
 #include "halvex/platform/Window.h"
 
-#include "halvex/platform/WindowsApi.h"
+#include "halvex/utils/WindowsApi.h"
 
 namespace Halvex {
 namespace Graphics {
