@@ -121,6 +121,16 @@ void DeviceImpl::RemoveDrawCallListener(DrawCallListener* listener)
     }
 }
 
+void DeviceImpl::CheckDrawable(const char* noProgram) const
+{
+    if (!program) {
+        throw Exception(noProgram, ErrorInvalidState);
+    }
+    if (!inputLayout) {
+        throw Exception("Attempting to draw something with no InputLayout set", ErrorInvalidState);
+    }
+}
+
 void DeviceImpl::CallDrawCallListeners()
 {
     for (int i = 0; i < listenerCount; ++i) {

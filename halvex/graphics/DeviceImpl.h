@@ -58,6 +58,9 @@ protected:
     void SetDefaultStates();
     void ReleaseDefaultStates();
     void CallDrawCallListeners();
+    // Throws (code 3) unless a program and an input layout are set; each
+    // backend words the missing program its own way.
+    void CheckDrawable(const char* noProgram) const;
 
     BlendState* blendState = nullptr;
     DepthStencilState* depthStencilState = nullptr;

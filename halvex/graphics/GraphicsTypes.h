@@ -2,7 +2,8 @@
 
 // The enumerations and description records of the device contract. Their
 // numbers are part of the contract: both backends translate them and reject
-// any other value.
+// any other value. Each count is what a backend's translation table for the
+// enumeration must hold, checked where the table is written.
 
 #include <cstdint>
 
@@ -22,6 +23,7 @@ enum PixelFormat {
     PixelFormatDXT3 = 9,
     PixelFormatDXT5 = 10,
 };
+constexpr int pixelFormatCount = 11;
 
 // Of the back buffer.
 enum DepthStencilFormat {
@@ -36,12 +38,14 @@ enum BufferMode {
     BufferModeDynamic = 1,
     BufferModeVolatile = 2,  // rewritten as a whole, possibly every frame
 };
+constexpr int bufferModeCount = 3;
 
 enum LockMode {
     LockModeReadOnly = 0,
     LockModeWriteOnly = 1,
     LockModeReadWrite = 2,
 };
+constexpr int lockModeCount = 3;
 
 enum IndexType {
     IndexType32 = 0,
@@ -55,6 +59,7 @@ enum PrimitiveType {
     PrimitiveTypeTriangleList = 3,
     PrimitiveTypeTriangleStrip = 4,
 };
+constexpr int primitiveTypeCount = 5;
 
 enum DataType {
     DataTypeInt8 = 0,
@@ -63,6 +68,7 @@ enum DataType {
     DataTypeUInt16 = 3,
     DataTypeFloat32 = 4,
 };
+constexpr int dataTypeCount = 5;
 
 enum BlendOperand {
     BlendOperandZero = 0,
@@ -76,6 +82,7 @@ enum BlendOperand {
     BlendOperandDestinationColor = 8,
     BlendOperandOneMinusDestinationColor = 9,
 };
+constexpr int blendOperandCount = 10;
 
 enum CompareFunction {
     CompareFunctionAlways = 0,
@@ -87,6 +94,7 @@ enum CompareFunction {
     CompareFunctionGreater = 6,
     CompareFunctionNever = 7,
 };
+constexpr int compareFunctionCount = 8;
 
 enum StencilOperation {
     StencilOperationZero = 0,
@@ -96,6 +104,7 @@ enum StencilOperation {
     StencilOperationDecrement = 4,
     StencilOperationInvert = 5,
 };
+constexpr int stencilOperationCount = 6;
 
 enum CullFace {
     CullFaceNone = 0,
@@ -114,11 +123,13 @@ enum FilterMode {
     FilterModePoint = 1,
     FilterModeLinear = 2,
 };
+constexpr int filterModeCount = 3;
 
 enum AddressMode {
     AddressModeWrap = 0,
     AddressModeClamp = 1,
 };
+constexpr int addressModeCount = 2;
 
 enum TextureFace {
     TextureFacePositiveX = 0,
@@ -128,6 +139,7 @@ enum TextureFace {
     TextureFaceNegativeY = 4,
     TextureFaceNegativeZ = 5,
 };
+constexpr int textureFaceCount = 6;
 
 enum TextureType {
     TextureType2D = 0,

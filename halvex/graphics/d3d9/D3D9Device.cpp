@@ -518,19 +518,9 @@ void D3D9Device::ApplyStates()
     }
 }
 
-void D3D9Device::CheckDrawable()
-{
-    if (!program) {
-        throw Exception("Attempting to draw something with no program set", ErrorInvalidState);
-    }
-    if (!inputLayout) {
-        throw Exception("Attempting to draw something with no InputLayout set", ErrorInvalidState);
-    }
-}
-
 void D3D9Device::Draw(int firstVertex, int vertexCount)
 {
-    CheckDrawable();
+    CheckDrawable("Attempting to draw something with no program set");
     CallDrawCallListeners();
     ApplyStates();
     if (FAILED(device->DrawPrimitive(d3dPrimitiveType, UINT(firstVertex),
@@ -541,7 +531,7 @@ void D3D9Device::Draw(int firstVertex, int vertexCount)
 
 void D3D9Device::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, int vertexRangeEnd)
 {
-    CheckDrawable();
+    CheckDrawable("Attempting to draw something with no program set");
     CallDrawCallListeners();
     ApplyStates();
     if (FAILED(device->DrawIndexedPrimitive(d3dPrimitiveType, 0, UINT(lowestVertex), UINT(vertexRangeEnd - lowestVertex),

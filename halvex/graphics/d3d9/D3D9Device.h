@@ -120,7 +120,6 @@ public:
 
 private:
     void ApplyStates();
-    void CheckDrawable();
 
     IDirect3DDevice9* device;
     HWND window;

@@ -1,5 +1,6 @@
 #include "D3D9Translations.h"
 
+#include "halvex/graphics/Translate.h"
 #include "halvex/utils/Exception.h"
 
 #include <cstdio>
@@ -9,46 +10,107 @@ namespace Halvex {
 namespace Graphics {
 namespace D3D9 {
 
-D3DBLEND TranslateBlendOperand(int operand)
-{
-    static const D3DBLEND table[] = {D3DBLEND_ZERO,      D3DBLEND_ONE,          D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
-                                     D3DBLEND_SRCCOLOR,  D3DBLEND_INVSRCCOLOR,  D3DBLEND_DESTALPHA, D3DBLEND_INVDESTALPHA,
-                                     D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTCOLOR};
-    if (operand < 0 || operand > 9) {
-        throw Exception("Invalid blend operand enum", ErrorEnumOutOfRange);
-    }
-    return table[operand];
-}
+namespace {
+
+const D3DBLEND blendOperands[] = {
+    D3DBLEND_ZERO,          // 0 zero
+    D3DBLEND_ONE,           // 1 one
+    D3DBLEND_SRCALPHA,      // 2 source alpha
+    D3DBLEND_INVSRCALPHA,   // 3 one minus source alpha
+    D3DBLEND_SRCCOLOR,      // 4 source color
+    D3DBLEND_INVSRCCOLOR,   // 5 one minus source color
+    D3DBLEND_DESTALPHA,     // 6 destination alpha
+    D3DBLEND_INVDESTALPHA,  // 7 one minus destination alpha
+    D3DBLEND_DESTCOLOR,     // 8 destination color
+    D3DBLEND_INVDESTCOLOR,  // 9 one minus destination color
+};
+
+const D3DCMPFUNC compareFunctions[] = {
+    D3DCMP_ALWAYS,        // 0 always
+    D3DCMP_LESS,          // 1 less
+    D3DCMP_LESSEQUAL,     // 2 less or equal
+    D3DCMP_EQUAL,         // 3 equal
+    D3DCMP_NOTEQUAL,      // 4 not equal
+    D3DCMP_GREATEREQUAL,  // 5 greater or equal
+    D3DCMP_GREATER,       // 6 greater
+    D3DCMP_NEVER,         // 7 never
+};
+
+const D3DSTENCILOP stencilOperations[] = {
+    D3DSTENCILOP_ZERO,     // 0 zero
+    D3DSTENCILOP_KEEP,     // 1 keep
+    D3DSTENCILOP_REPLACE,  // 2 replace
+    D3DSTENCILOP_INCR,     // 3 increment, wrapping
+    D3DSTENCILOP_DECR,     // 4 decrement, wrapping
+    D3DSTENCILOP_INVERT,   // 5 invert
+};
+
+const D3DPRIMITIVETYPE primitiveTypes[] = {
+    D3DPT_POINTLIST,      // 0 points
+    D3DPT_LINELIST,       // 1 line list
+    D3DPT_LINESTRIP,      // 2 line strip
+    D3DPT_TRIANGLELIST,   // 3 triangle list
+    D3DPT_TRIANGLESTRIP,  // 4 triangle strip
+};
+
+const D3DFORMAT pixelFormats[] = {
+    D3DFMT_A8R8G8B8,       // 0 R8G8B8A8
+    D3DFMT_R16F,           // 1 FloatR16
+    D3DFMT_R32F,           // 2 FloatR32
+    D3DFMT_A16B16G16R16F,  // 3 FloatR16G16B16A16
+    D3DFMT_A32B32G32R32F,  // 4 FloatR32G32B32A32
+    D3DFMT_L8,             // 5 Luminance8
+    D3DFMT_D24S8,          // 6 Depth24Stencil8
+    D3DFMT_D16,            // 7 Depth16
+    D3DFMT_DXT1,           // 8 DXT1
+    D3DFMT_DXT3,           // 9 DXT3
+    D3DFMT_DXT5,           // 10 DXT5
+};
+
+const D3DTEXTUREFILTERTYPE filterModes[] = {
+    D3DTEXF_NONE,    // 0 none
+    D3DTEXF_POINT,   // 1 point
+    D3DTEXF_LINEAR,  // 2 linear
+};
+
+const D3DTEXTUREADDRESS addressModes[] = {
+    D3DTADDRESS_WRAP,   // 0 wrap
+    D3DTADDRESS_CLAMP,  // 1 clamp
+};
+
+const D3DCUBEMAP_FACES textureFaces[] = {
+    D3DCUBEMAP_FACE_POSITIVE_X,  // 0 positive X
+    D3DCUBEMAP_FACE_POSITIVE_Y,  // 1 positive Y
+    D3DCUBEMAP_FACE_POSITIVE_Z,  // 2 positive Z
+    D3DCUBEMAP_FACE_NEGATIVE_X,  // 3 negative X
+    D3DCUBEMAP_FACE_NEGATIVE_Y,  // 4 negative Y
+    D3DCUBEMAP_FACE_NEGATIVE_Z,  // 5 negative Z
+};
+
+HALVEX_TABLE_COVERS(blendOperands, blendOperandCount);
+HALVEX_TABLE_COVERS(compareFunctions, compareFunctionCount);
+HALVEX_TABLE_COVERS(stencilOperations, stencilOperationCount);
+HALVEX_TABLE_COVERS(primitiveTypes, primitiveTypeCount);
+HALVEX_TABLE_COVERS(pixelFormats, pixelFormatCount);
+HALVEX_TABLE_COVERS(filterModes, filterModeCount);
+HALVEX_TABLE_COVERS(addressModes, addressModeCount);
+HALVEX_TABLE_COVERS(textureFaces, textureFaceCount);
+
+} // namespace
+
+D3DBLEND TranslateBlendOperand(int operand) { return Translate(blendOperands, operand, "Invalid blend operand enum"); }
 
 D3DCMPFUNC TranslateCompareFunction(int function)
 {
-    static const D3DCMPFUNC table[] = {D3DCMP_ALWAYS,   D3DCMP_LESS,         D3DCMP_LESSEQUAL, D3DCMP_EQUAL,
-                                       D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_GREATER,   D3DCMP_NEVER};
-    if (function < 0 || function > 7) {
-        throw Exception("Invalid compare function enum", ErrorEnumOutOfRange);
-    }
-    return table[function];
+    return Translate(compareFunctions, function, "Invalid compare function enum");
 }
 
 D3DSTENCILOP TranslateStencilOperation(int operation)
 {
-    static const D3DSTENCILOP table[] = {D3DSTENCILOP_ZERO, D3DSTENCILOP_KEEP, D3DSTENCILOP_REPLACE,
-                                         D3DSTENCILOP_INCR, D3DSTENCILOP_DECR, D3DSTENCILOP_INVERT};
-    if (operation < 0 || operation > 5) {
-        throw Exception("Invalid stencil operation enum", ErrorEnumOutOfRange);
-    }
-    return table[operation];
+    return Translate(stencilOperations, operation, "Invalid stencil operation enum");
 }
 
-D3DPRIMITIVETYPE TranslatePrimitiveType(int type)
-{
-    static const D3DPRIMITIVETYPE table[] = {D3DPT_POINTLIST, D3DPT_LINELIST, D3DPT_LINESTRIP, D3DPT_TRIANGLELIST,
-                                             D3DPT_TRIANGLESTRIP};
-    if (type < 0 || type > 4) {
-        throw Exception("Unsupported primitive type", ErrorEnumOutOfRange);
-    }
-    return table[type];
-}
+D3DPRIMITIVETYPE TranslatePrimitiveType(int type) { return Translate(primitiveTypes, type, "Unsupported primitive type"); }
 
 D3DCULL TranslateCullFace(int cullFace, int frontFace)
 {
@@ -64,6 +126,8 @@ D3DDECLTYPE TranslateElementType(int type, int componentCount, bool normalize)
 {
     switch (type) {
     case DataTypeInt8:
+        // Direct3D 9 has no signed 8-bit type: the bytes are read unsigned,
+        // where OpenGL reads them signed (GL_BYTE).
         if (componentCount == 4) {
             return normalize ? D3DDECLTYPE_UBYTE4N : D3DDECLTYPE_UBYTE4;
         }
@@ -94,47 +158,13 @@ D3DDECLTYPE TranslateElementType(int type, int componentCount, bool normalize)
     throw Exception("Unsupported data type enum by DX9", ErrorEnumOutOfRange);
 }
 
-D3DFORMAT TranslatePixelFormat(int format)
-{
-    static const D3DFORMAT table[] = {D3DFMT_A8R8G8B8,      D3DFMT_R16F,          D3DFMT_R32F, D3DFMT_A16B16G16R16F,
-                                      D3DFMT_A32B32G32R32F, D3DFMT_L8,            D3DFMT_D24S8, D3DFMT_D16,
-                                      D3DFMT_DXT1,          D3DFMT_DXT3,          D3DFMT_DXT5};
-    if (format < 0 || format > 10) {
-        throw Exception("Unsupported pixel format", ErrorEnumOutOfRange);
-    }
-    return table[format];
-}
+D3DFORMAT TranslatePixelFormat(int format) { return Translate(pixelFormats, format, "Unsupported pixel format"); }
 
-D3DTEXTUREFILTERTYPE TranslateFilterMode(int mode)
-{
-    static const D3DTEXTUREFILTERTYPE table[] = {D3DTEXF_NONE, D3DTEXF_POINT, D3DTEXF_LINEAR};
-    if (mode < 0 || mode > 2) {
-        throw Exception("Illegal filter mode enum", ErrorEnumOutOfRange);
-    }
-    return table[mode];
-}
+D3DTEXTUREFILTERTYPE TranslateFilterMode(int mode) { return Translate(filterModes, mode, "Illegal filter mode enum"); }
 
-D3DTEXTUREADDRESS TranslateAddressMode(int mode)
-{
-    if (mode == AddressModeWrap) {
-        return D3DTADDRESS_WRAP;
-    }
-    if (mode == AddressModeClamp) {
-        return D3DTADDRESS_CLAMP;
-    }
-    throw Exception("Illegal filter mode enum", ErrorEnumOutOfRange);
-}
+D3DTEXTUREADDRESS TranslateAddressMode(int mode) { return Translate(addressModes, mode, "Illegal filter mode enum"); }
 
-D3DCUBEMAP_FACES TranslateTextureFace(int face)
-{
-    static const D3DCUBEMAP_FACES table[] = {D3DCUBEMAP_FACE_POSITIVE_X, D3DCUBEMAP_FACE_POSITIVE_Y,
-                                             D3DCUBEMAP_FACE_POSITIVE_Z, D3DCUBEMAP_FACE_NEGATIVE_X,
-                                             D3DCUBEMAP_FACE_NEGATIVE_Y, D3DCUBEMAP_FACE_NEGATIVE_Z};
-    if (face < 0 || face > 5) {
-        throw Exception("Invalid cube face enum", ErrorEnumOutOfRange);
-    }
-    return table[face];
-}
+D3DCUBEMAP_FACES TranslateTextureFace(int face) { return Translate(textureFaces, face, "Invalid cube face enum"); }
 
 void TranslateSemantic(const char* name, D3DDECLUSAGE* usage, int* index)
 {

@@ -458,21 +458,11 @@ void GLDevice::ApplyStates()
     appliedSemanticMap = semanticMap;
 }
 
-void GLDevice::CheckDrawable()
-{
-    if (!program) {
-        throw Exception("Attempting to draw something with no Program set", ErrorInvalidState);
-    }
-    if (!inputLayout) {
-        throw Exception("Attempting to draw something with no InputLayout set", ErrorInvalidState);
-    }
-}
-
 void GLDevice::Draw(int firstVertex, int vertexCount)
 {
     MakeCurrent();
     CallDrawCallListeners();
-    CheckDrawable();
+    CheckDrawable("Attempting to draw something with no Program set");
     ApplyStates();
     glDrawArrays(primitiveMode, firstVertex, vertexCount);
 }
@@ -484,7 +474,7 @@ void GLDevice::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, int
     }
     MakeCurrent();
     CallDrawCallListeners();
-    CheckDrawable();
+    CheckDrawable("Attempting to draw something with no Program set");
     ApplyStates();
     GLIndexBuffer* indices = static_cast<GLIndexBuffer*>(indexBuffer);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->store.name);

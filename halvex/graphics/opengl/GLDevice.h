@@ -77,7 +77,6 @@ protected:
 
 private:
     void ApplyStates();
-    void CheckDrawable();
 
     GLSurface* backBuffer;
     GLuint framebuffers[3] = {};

@@ -1,5 +1,6 @@
 #include "GLTranslations.h"
 
+#include "halvex/graphics/Translate.h"
 #include "halvex/utils/Exception.h"
 
 #include <GL/glext.h>
@@ -8,14 +9,6 @@ namespace Halvex {
 namespace Graphics {
 
 namespace {
-
-template <class T, int N> T Lookup(const T (&table)[N], int value, const char* message, int code = ErrorEnumOutOfRange)
-{
-    if (value < 0 || value >= N) {
-        throw Exception(message, code);
-    }
-    return table[value];
-}
 
 const GLenum blendOperands[] = {
     GL_ZERO,                 // 0 zero
@@ -137,24 +130,37 @@ const GLenum addressModes[] = {
     GL_CLAMP_TO_EDGE,  // 1 clamp
 };
 
+HALVEX_TABLE_COVERS(blendOperands, blendOperandCount);
+HALVEX_TABLE_COVERS(compareFunctions, compareFunctionCount);
+HALVEX_TABLE_COVERS(stencilOperations, stencilOperationCount);
+HALVEX_TABLE_COVERS(primitiveTypes, primitiveTypeCount);
+HALVEX_TABLE_COVERS(dataTypes, dataTypeCount);
+HALVEX_TABLE_COVERS(bufferModes, bufferModeCount);
+HALVEX_TABLE_COVERS(lockModes, lockModeCount);
+HALVEX_TABLE_COVERS(textureFaces, textureFaceCount);
+HALVEX_TABLE_COVERS(pixelFormats, pixelFormatCount);
+HALVEX_TABLE_COVERS(magFilters, filterModeCount);
+HALVEX_TABLE_COVERS(minFilters, filterModeCount);
+HALVEX_TABLE_COVERS(addressModes, addressModeCount);
+
 } // namespace
 
-GLenum TranslateBlendOperand(int v) { return Lookup(blendOperands, v, "Invalid blend operand enum"); }
-GLenum TranslateCompareFunction(int v) { return Lookup(compareFunctions, v, "Invalid compare function enum"); }
-GLenum TranslateStencilOperation(int v) { return Lookup(stencilOperations, v, "Invalid stencil operation enum"); }
-GLenum TranslatePrimitiveType(int v) { return Lookup(primitiveTypes, v, "Invalid primitive type enum"); }
-GLenum TranslateDataType(int v) { return Lookup(dataTypes, v, "Invalid data type enum"); }
-GLenum TranslateBufferMode(int v) { return Lookup(bufferModes, v, "Buffer mode enum not recognized"); }
+GLenum TranslateBlendOperand(int v) { return Translate(blendOperands, v, "Invalid blend operand enum"); }
+GLenum TranslateCompareFunction(int v) { return Translate(compareFunctions, v, "Invalid compare function enum"); }
+GLenum TranslateStencilOperation(int v) { return Translate(stencilOperations, v, "Invalid stencil operation enum"); }
+GLenum TranslatePrimitiveType(int v) { return Translate(primitiveTypes, v, "Invalid primitive type enum"); }
+GLenum TranslateDataType(int v) { return Translate(dataTypes, v, "Invalid data type enum"); }
+GLenum TranslateBufferMode(int v) { return Translate(bufferModes, v, "Buffer mode enum not recognized"); }
 
 GLenum TranslateLockMode(int v)
 {
-    return Lookup(lockModes, v,
+    return Translate(lockModes, v,
                   "Invalid lock operation. Buffer can not be locked with read-only and write-only at the same time",
                   ErrorInvalidState);
 }
 
-GLenum TranslateTextureFace(int v) { return Lookup(textureFaces, v, "Invalid texture face enum"); }
-GLFormat TranslatePixelFormat(int v) { return Lookup(pixelFormats, v, "Invalid texture pixel type enum"); }
+GLenum TranslateTextureFace(int v) { return Translate(textureFaces, v, "Invalid texture face enum"); }
+GLFormat TranslatePixelFormat(int v) { return Translate(pixelFormats, v, "Invalid texture pixel type enum"); }
 
 GLenum TranslateSurfaceFormat(int v)
 {
@@ -194,14 +200,14 @@ GLenum TranslateMinFilter(int minFilter, int mipFilter)
 
 GLenum TranslateMagFilter(int magFilter)
 {
-    GLenum value = Lookup(magFilters, magFilter, "Illegal filter mode enum");
+    GLenum value = Translate(magFilters, magFilter, "Illegal filter mode enum");
     if (!value) {
         throw Exception("Illegal filter mode enum", ErrorEnumOutOfRange);
     }
     return value;
 }
 
-GLenum TranslateAddressMode(int mode) { return Lookup(addressModes, mode, "Illegal filter mode enum"); }
+GLenum TranslateAddressMode(int mode) { return Translate(addressModes, mode, "Illegal filter mode enum"); }
 
 } // namespace Graphics
 } // namespace Halvex
