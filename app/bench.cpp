@@ -24,6 +24,7 @@
 
 #include "FixedLauncher.h"
 #include "Startup.h"
+#include "tools/args/Arguments.h"
 
 #include "torvu/Demo.h"
 #include "torvu/sync/SyncTracks.h"
@@ -195,7 +196,7 @@ Options Parse(int argc, char** argv)
         }
         const char* v = argv[++i];
         if (a == "--size") {
-            if (std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16) {
+            if (!Tools::ParseFrameSize(v, &o.width, &o.height)) {
                 Usage();
             }
         } else if (a == "--multisample") {

@@ -112,7 +112,7 @@ Options Parse(int argc, char** argv)
         } else if (option == "--size") {
             sizeGiven = true;
             // Each side read whole and within range: "%d" wrapped 4294967312 round to 16.
-            if (!Tools::ParseSize(value, 16, 7680, &o.width, &o.height) || o.height > 4320) {
+            if (!Tools::ParseFrameSize(value, &o.width, &o.height)) {
                 Usage("the size is WxH, from 16x16 to 7680x4320");
             }
         } else if (option == "--fps") {

@@ -117,8 +117,8 @@ Options Parse(int argc, char** argv)
         } else if (a == "--data") {
             o.data.push_back(v);
         } else if (a == "--size") {
-            if (std::sscanf(v, "%dx%d", &o.width, &o.height) != 2 || o.width < 64 || o.height < 64) {
-                Usage("the size is WxH");
+            if (!Tools::ParseFrameSize(v, &o.width, &o.height)) {
+                Usage("the size is WxH, from 16x16 to 7680x4320");
             }
         } else {
             Usage(("unknown option " + a).c_str());

@@ -56,4 +56,16 @@ inline bool ParseSize(const char* text, long low, long high, int* width, int* he
     return true;
 }
 
+// The size of a window or frame the show's programs take: 16x16 to 7680x4320.
+inline bool ParseFrameSize(const char* text, int* width, int* height)
+{
+    int w, h;
+    if (!ParseSize(text, 16, 7680, &w, &h) || h > 4320) {
+        return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
+
 } // namespace Tools
