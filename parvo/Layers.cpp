@@ -9,17 +9,19 @@
 #include "VectorSlime.h"
 #include "torvu/script/DemoScript.h"
 
+#include <memory>
+
 namespace Parvo {
 
 void RegisterLayers(Torvu::DemoScript* script)
 {
-    script->RegisterLayer("progressbar", new Progressbar);
-    script->RegisterLayer("bass", new BassMesh);
-    script->RegisterLayer("slimeBall", new VectorSlime);
-    script->RegisterLayer("cubetree", new CubeTree);
-    script->RegisterLayer("rectifier", new Rectifier);
-    script->RegisterLayer("pipes", new PipeFlyby);
-    script->RegisterLayer("bunkers", new Bunkers);
+    script->RegisterLayer("progressbar", std::make_unique<Progressbar>());
+    script->RegisterLayer("bass", std::make_unique<BassMesh>());
+    script->RegisterLayer("slimeBall", std::make_unique<VectorSlime>());
+    script->RegisterLayer("cubetree", std::make_unique<CubeTree>());
+    script->RegisterLayer("rectifier", std::make_unique<Rectifier>());
+    script->RegisterLayer("pipes", std::make_unique<PipeFlyby>());
+    script->RegisterLayer("bunkers", std::make_unique<Bunkers>());
 }
 
 } // namespace Parvo

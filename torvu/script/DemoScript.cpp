@@ -449,6 +449,13 @@ void DemoScript::RegisterLayer(const String& name, Layer* layer)
     loaded[layer] = false;
 }
 
+void DemoScript::RegisterLayer(const String& name, std::unique_ptr<Layer> layer)
+{
+    Layer* taken = layer.release();
+    owned.Add(Owned{taken, [](void* p) { delete static_cast<Layer*>(p); }});
+    RegisterLayer(name, taken);
+}
+
 Layer* DemoScript::GetLayer(const String& name) const
 {
     const int index = layers.keys.IndexOf(name);

@@ -13,6 +13,8 @@
 #include "torvu/timeline/Variable.h"
 #include "halvex/utils/Map.h"
 
+#include <memory>
+
 namespace Torvu {
 
 class CameraEditor;
@@ -41,6 +43,8 @@ public:
     // The program entry registers each effect before the timeline is built; a
     // repeated name replaces the earlier layer.
     void RegisterLayer(const Halvex::Utils::String& name, Layer* layer);
+    // The same, and the script takes the layer: it goes with the script.
+    void RegisterLayer(const Halvex::Utils::String& name, std::unique_ptr<Layer> layer);
     Layer* GetLayer(const Halvex::Utils::String& name) const;
     bool IsLayerLoaded(Layer* layer) const;
 

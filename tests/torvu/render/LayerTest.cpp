@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 
 using namespace Torvu;
@@ -301,4 +303,27 @@ TEST_F(LayerTest, CamerasApplyTheirValuesInFrameOrder)
     EXPECT_EQ(editor->applied.farz, 10000);
     script->GetFloatVariable("nearz")->Write(3);
     EXPECT_EQ(editor->values.nearz, 3);
+}
+
+TEST_F(LayerTest, ALayerTheScriptTakesGoesWithTheScript)
+{
+    struct Watched : CountingLayer {
+        explicit Watched(int* gone) : gone(gone) {}
+        ~Watched() override { ++*gone; }
+        int* gone;
+    };
+    int gone = 0;
+    files->files["taken.xml"] = "<demo><mainloop><layer name='fx'/><layer name='again'/></mainloop></demo>";
+    {
+        Torvu::DemoScript script("taken.xml", &proxy);
+        script.RegisterLayer("fx", std::make_unique<Watched>(&gone));
+        // A layer the caller keeps is left to the caller.
+        Watched kept(&gone);
+        script.RegisterLayer("again", &kept);
+        script.BuildTimeline();
+        EXPECT_EQ(gone, 0);
+        // The kept layer goes first (declared last), then the script and the layer it took.
+        gone = -1;
+    }
+    EXPECT_EQ(gone, 1);
 }
