@@ -15,7 +15,7 @@
 // at 30 frames a second sees it: effects that follow their targets over time
 // (the slime, the smoke) take the shapes they take in playback, and those
 // shapes decide how much there is to draw. A frame's time runs from the start
-// of the frame to the end of the GPU's work on it (glFinish).
+// of the frame to the end of the GPU's work on it (the device's Finish).
 //
 // Heap allocations during the timed pass are counted by interposing the C
 // allocator and operator new, and split by the caller's module: this
@@ -37,7 +37,6 @@
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/Exception.h"
 
-#include <GL/gl.h>
 #include <link.h>
 #include <sys/resource.h>
 
@@ -253,7 +252,7 @@ public:
 
     void Begin() override
     {
-        glFinish();
+        Torvu::Services::Current()->GetDevice()->Finish();
         if (depth < maxDepth) {
             open[depth] = {Clock::now(), 0};
         }
@@ -262,7 +261,7 @@ public:
 
     void End(const char* what, bool fullScreen) override
     {
-        glFinish();
+        Torvu::Services::Current()->GetDevice()->Finish();
         if (depth == 0 || --depth >= maxDepth) {
             return;
         }
@@ -353,12 +352,12 @@ public:
         return float(index < warmFrames ? 1.0 : options.step);
     }
 
-    bool FrameDrawn(Halvex::Graphics::Device&, int, int) override
+    bool FrameDrawn(Halvex::Graphics::Device& device, int, int) override
     {
-        glFinish();
+        device.Finish();
         if (renderer.empty()) {
-            renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-            glGetIntegerv(GL_SAMPLES, &samples);
+            renderer = device.GetRendererName().CStr();
+            samples = device.GetSampleCount();
         }
         if (index >= warmFrames) {
             frameTimes.push_back(Since(frameStart));
@@ -507,7 +506,7 @@ private:
     double scriptRead = 0, window = 0, device = 0, load = 0, length = 0;
     std::vector<double> times, frameTimes;
     std::string renderer;  // read while the context lives
-    GLint samples = 0;
+    int samples = 0;
     size_t warmFrames = 0, index = 0;
 };
 

@@ -14,12 +14,8 @@
 #include "FixedLauncher.h"
 #include "Startup.h"
 
-#ifdef _WIN32
-#include "halvex/graphics/d3d9/D3D9Device.h"
-#else
-#include "halvex/graphics/opengl/GLDevice.h"
-#endif
 #include "torvu/Demo.h"
+#include "halvex/utils/UtilsException.h"
 #include "torvu/loading/Loader.h"
 #include "torvu/services/FatalError.h"
 #include "halvex/sound/Sound.h"
@@ -469,11 +465,9 @@ public:
     bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) override
     {
         // Bottom row first: the sinks turn the image round for free on the way out.
-#ifdef _WIN32
-        static_cast<Halvex::Graphics::D3D9Device&>(device).ReadBackBuffer(width, height, pixels.data(), true);
-#else
-        static_cast<Halvex::Graphics::GLDevice&>(device).ReadBackBuffer(width, height, pixels.data(), true);
-#endif
+        if (!device.ReadBackBuffer(width, height, pixels.data(), true)) {
+            throw Halvex::Utils::UtilsException("The frame could not be read back from the device");
+        }
         sink->Write(pixels.data(), width, height, index);
         ++index;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -10,6 +10,7 @@
 #include "SemanticMap.h"
 #include "Shader.h"
 #include "Surface.h"
+#include "halvex/utils/String.h"
 #include "Texture2D.h"
 #include "Texture3D.h"
 #include "TextureCube.h"
@@ -32,6 +33,16 @@ public:
 
     virtual void Clear(int flags, float red, float green, float blue, float alpha, float depth, int stencil) = 0;
     virtual void Flush() = 0;
+    // Waits until the device has carried out every command given so far: a
+    // frame's work timed, not only its submission.
+    virtual void Finish() = 0;
+    // The back buffer's top-left width x height pixels as RGBA, top row first
+    // (bottom row first when asked, which costs OpenGL nothing); false when
+    // they cannot be read.
+    virtual bool ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst = false) = 0;
+    // What draws, as its driver names it, and the samples a pixel of the back buffer has.
+    virtual Halvex::Utils::String GetRendererName() = 0;
+    virtual int GetSampleCount() = 0;
     // Shows the frame and pumps the window's messages; false when the program must stop.
     virtual bool Present() = 0;
     // 1: the OpenGL backend's shading language, 2: Direct3D 9's.

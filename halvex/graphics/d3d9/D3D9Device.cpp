@@ -540,6 +540,35 @@ void D3D9Device::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, i
     }
 }
 
+void D3D9Device::Finish()
+{
+    // An event query is done when every command before it is.
+    IDirect3DQuery9* query = nullptr;
+    if (FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query))) {
+        return;  // a driver without event queries: nothing to wait on
+    }
+    query->Issue(D3DISSUE_END);
+    while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+    }
+    query->Release();
+}
+
+Halvex::Utils::String D3D9Device::GetRendererName()
+{
+    D3DDEVICE_CREATION_PARAMETERS creation;
+    D3DADAPTER_IDENTIFIER9 identifier;
+    if (SUCCEEDED(device->GetCreationParameters(&creation)) &&
+        SUCCEEDED(Direct3D()->GetAdapterIdentifier(creation.AdapterOrdinal, 0, &identifier))) {
+        return identifier.Description;
+    }
+    return "Direct3D 9";
+}
+
+int D3D9Device::GetSampleCount()
+{
+    return presentParameters.MultiSampleType == D3DMULTISAMPLE_NONE ? 0 : int(presentParameters.MultiSampleType);
+}
+
 bool D3D9Device::ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst)
 {
     // A multisampled back buffer is resolved into a plain target first.

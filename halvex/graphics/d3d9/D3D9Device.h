@@ -75,6 +75,9 @@ public:
 
     void Clear(int flags, float red, float green, float blue, float alpha, float depth, int stencil) override;
     void Flush() override {}
+    void Finish() override;
+    Halvex::Utils::String GetRendererName() override;
+    int GetSampleCount() override;
     bool Present() override;
     bool IsShaderLanguageSupported(int language) override { return language == 2; }
     bool IsTextureOriginLowerLeft() override { return false; }
@@ -114,7 +117,7 @@ public:
     // Copies the back buffer's top-left width x height pixels out as R, G, B,
     // A bytes, top row first or, with bottomFirst, bottom row first. False
     // when the device cannot hand them over.
-    bool ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst);
+    bool ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst = false) override;
     // The presentation parameters the device was made with.
     const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return presentParameters; }
 

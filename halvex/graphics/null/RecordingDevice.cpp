@@ -661,5 +661,14 @@ const std::vector<unsigned char>& DataOf(Texture* texture, int key)
     }
 }
 
+bool RecordingDevice::ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst)
+{
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 0;
+        rgba[4 * i + 3] = 255;
+    }
+    return true;
+}
+
 } // namespace Graphics
 } // namespace Halvex

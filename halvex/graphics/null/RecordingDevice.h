@@ -69,6 +69,11 @@ public:
 
     void Clear(int flags, float red, float green, float blue, float alpha, float depth, int stencil) override;
     void Flush() override { log.push_back("Flush"); }
+    void Finish() override { log.push_back("Finish"); }
+    // Nothing is drawn in memory: a black picture.
+    bool ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst = false) override;
+    Halvex::Utils::String GetRendererName() override { return "the recording device"; }
+    int GetSampleCount() override { return 0; }
     bool Present() override;
     bool IsShaderLanguageSupported(int language) override { return language == 1; }
     bool IsTextureOriginLowerLeft() override { return originLowerLeft; }

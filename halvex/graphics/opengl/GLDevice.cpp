@@ -572,7 +572,28 @@ RenderTargetStatus GLDevice::GetRenderTargetStatus()
     return status == GL_FRAMEBUFFER_UNSUPPORTED_EXT ? RenderTargetStatusUnsupported : RenderTargetStatusIncomplete;
 }
 
-void GLDevice::ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst)
+void GLDevice::Finish()
+{
+    MakeCurrent();
+    glFinish();
+}
+
+Halvex::Utils::String GLDevice::GetRendererName()
+{
+    MakeCurrent();
+    const GLubyte* name = glGetString(GL_RENDERER);
+    return name ? reinterpret_cast<const char*>(name) : "OpenGL";
+}
+
+int GLDevice::GetSampleCount()
+{
+    MakeCurrent();
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    return samples;
+}
+
+bool GLDevice::ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst)
 {
     MakeCurrent();
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, 0);
@@ -581,7 +602,7 @@ void GLDevice::ReadBackBuffer(int width, int height, unsigned char* rgba, bool b
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER_EXT, currentFramebuffer);
     if (bottomFirst) {
-        return;
+        return true;
     }
     // OpenGL's rows start at the bottom.
     const size_t row = size_t(width) * 4;
@@ -589,6 +610,7 @@ void GLDevice::ReadBackBuffer(int width, int height, unsigned char* rgba, bool b
         unsigned char* top = rgba + size_t(y) * row;
         std::swap_ranges(top, top + row, rgba + size_t(height - 1 - y) * row);
     }
+    return true;
 }
 
 void GLDevice::AfterCopy()

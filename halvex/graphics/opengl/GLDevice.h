@@ -18,6 +18,9 @@ public:
 
     void Clear(int flags, float red, float green, float blue, float alpha, float depth, int stencil) override;
     void Flush() override;
+    void Finish() override;
+    Halvex::Utils::String GetRendererName() override;
+    int GetSampleCount() override;
     bool IsShaderLanguageSupported(int language) override;
     bool IsTextureOriginLowerLeft() override { return true; }
     bool HasSymmetricDepthRange() override { return true; }
@@ -53,7 +56,7 @@ public:
     // Reads the back buffer of the frame drawn so far (before Present) as
     // width * height RGBA pixels, top row first (or, cheaper, as OpenGL keeps
     // them: bottom row first).
-    void ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst = false);
+    bool ReadBackBuffer(int width, int height, unsigned char* rgba, bool bottomFirst = false) override;
 
     // For surfaces: the framebuffers Copy blits between, and what follows a copy.
     GLuint GetCopyReadFramebuffer() const { return framebuffers[1]; }

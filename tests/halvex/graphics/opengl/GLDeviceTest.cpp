@@ -565,3 +565,28 @@ TEST_F(GLStatesTest, CullModesFrontFacesAndScissor)
         EXPECT_EQ(ReadPixel(6, 6), scissor ? 0u : 0xFF0000u);
     }
 }
+
+TEST_F(GLDeviceTest, TheContractReadsTheBackBufferBackAndWaitsForTheWork)
+{
+    Device& contract = *device;
+    contract.Clear(ClearColor | ClearDepth, 1, 0, 0, 1, 1, 0);
+    std::unique_ptr<VertexBuffer, Releaser> top(Quad(-1, 0, 1, 1, 0, 255, 0));
+    contract.SetVertexBuffer(0, top.get());
+    contract.Draw(0, 6);
+    contract.Finish();
+    // Top row first: green over red; bottom row first: the other way round.
+    for (bool bottomFirst : {false, true}) {
+        std::vector<unsigned char> rgba(64 * 64 * 4);
+        ASSERT_TRUE(contract.ReadBackBuffer(64, 64, rgba.data(), bottomFirst));
+        const unsigned char* first = &rgba[(2 * 64 + 2) * 4];
+        const unsigned char* last = &rgba[(61 * 64 + 2) * 4];
+        const unsigned char* upper = bottomFirst ? last : first;
+        const unsigned char* lower = bottomFirst ? first : last;
+        EXPECT_EQ(upper[0], 0) << bottomFirst;
+        EXPECT_EQ(upper[1], 255) << bottomFirst;
+        EXPECT_EQ(lower[0], 255) << bottomFirst;
+        EXPECT_EQ(lower[1], 0) << bottomFirst;
+    }
+    EXPECT_GT(contract.GetRendererName().Length(), 0);
+    EXPECT_EQ(contract.GetSampleCount(), 0);
+}
