@@ -11,34 +11,6 @@ namespace {
 
 const int outputRate = 44100;
 
-size_t ReadMemory(void* destination, size_t size, size_t count, void* source)
-{
-    OggDecoder* d = static_cast<OggDecoder*>(source);
-    int64_t wanted = (int64_t)(size * count);
-    int64_t left = d->size - d->position;
-    if (wanted > left) {
-        wanted = left;
-    }
-    if (wanted <= 0) {
-        return 0;
-    }
-    std::memcpy(destination, d->data + d->position, (size_t)wanted);
-    d->position += wanted;
-    return size ? (size_t)wanted / size : 0;
-}
-
-int SeekMemory(void* source, ogg_int64_t offset, int whence)
-{
-    OggDecoder* d = static_cast<OggDecoder*>(source);
-    int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->position + offset : d->size + offset;
-    if (target < 0 || target > d->size) {
-        return -1;
-    }
-    d->position = target;
-    return 0;
-}
-
-long TellMemory(void* source) { return (long)static_cast<OggDecoder*>(source)->position; }
 
 } // namespace
 
@@ -54,12 +26,11 @@ OggDecoder::~OggDecoder()
 
 bool OggDecoder::Open(const char* bytes, int64_t byteCount)
 {
-    data = bytes;
-    size = byteCount;
-    position = 0;
+    memory.data = bytes;
+    memory.size = byteCount;
+    memory.position = 0;
     vorbis = new OggVorbis_File;
-    ov_callbacks callbacks = {ReadMemory, SeekMemory, nullptr, TellMemory};
-    if (!bytes || byteCount <= 0 || ov_open_callbacks(this, vorbis, nullptr, 0, callbacks) != 0) {
+    if (!bytes || byteCount <= 0 || OpenOggFromMemory(&memory, vorbis) != 0) {
         delete vorbis;
         vorbis = nullptr;
         return false;

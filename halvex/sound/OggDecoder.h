@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OggMemory.h"
+
 #include <cstdint>
 
 struct OggVorbis_File;
@@ -26,12 +28,8 @@ public:
     // Moves to an output frame.
     void Seek(int64_t frame);
 
-    // The memory the vorbisfile callbacks read from.
-    const char* data = nullptr;
-    int64_t size = 0;
-    int64_t position = 0;
-
 private:
+    OggMemory memory;
     static const int chunkFrames = 1024;
 
     // Appends up to one chunk of decoded stereo frames; false at the end.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "halvex/sound/OggMemory.h"
 #include "halvex/utils/Stream.h"
 
 #include <cstdint>
@@ -24,12 +25,9 @@ public:
     int GetFrequency() override { return frequency; }
     int Read(float* out, int frames) override;
 
-    // The memory source the decoder reads from.
-    char* data;
-    int64_t size;
-    int64_t position;
-
 private:
+    char* data;
+    Sound::OggMemory memory;
     OggVorbis_File* vorbis;
     int channels;
     int frequency;
