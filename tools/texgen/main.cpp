@@ -10,11 +10,11 @@
 // code 1, and leaves no output behind.
 
 #include "Recipe.h"
+#include "tools/view/PngFile.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <jpeglib.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <queue>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -381,33 +382,15 @@ unsigned char Byte(float v) { return (unsigned char)std::lround(Clamp01(v) * 255
 
 void WritePng(const std::string& path, const Canvas& canvas)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        throw RecipeError("cannot write " + path);
+    std::vector<unsigned char> rgba(size_t(canvas.width) * canvas.height * 4);
+    for (size_t i = 0; i < size_t(canvas.width) * canvas.height; ++i) {
+        const Color& c = canvas.pixels[i];
+        rgba[i * 4] = Byte(c.r), rgba[i * 4 + 1] = Byte(c.g), rgba[i * 4 + 2] = Byte(c.b), rgba[i * 4 + 3] = Byte(c.a);
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw RecipeError("cannot encode " + path);
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, canvas.width, canvas.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(size_t(canvas.width) * 4);
-    for (int y = 0; y < canvas.height; ++y) {
-        for (int x = 0; x < canvas.width; ++x) {
-            const Color& c = canvas.pixels[size_t(y) * canvas.width + x];
-            row[x * 4] = Byte(c.r), row[x * 4 + 1] = Byte(c.g), row[x * 4 + 2] = Byte(c.b), row[x * 4 + 3] = Byte(c.a);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        throw RecipeError("cannot write " + path);
+    try {
+        Tools::WriteRgbaPng(path, rgba.data(), canvas.width, canvas.height);
+    } catch (const std::runtime_error& e) {
+        throw RecipeError(e.what());
     }
 }
 

@@ -6,6 +6,8 @@
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/ReadPixel.h"
 
+#include "tests/support/PngFile.h"
+
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -19,31 +21,14 @@ using namespace Halvex::Graphics;
 
 namespace {
 
-void Append(png_structp png, png_bytep data, png_size_t length)
-{
-    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
-}
-
 // A square PNG of one colour.
 std::string SolidPng(int size, unsigned char r, unsigned char g, unsigned char b)
 {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(png, &out, Append, nullptr);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
     std::string row;
     for (int x = 0; x < size; ++x) {
         row += {char(r), char(g), char(b)};
     }
-    for (int y = 0; y < size; ++y) {
-        png_write_row(png, reinterpret_cast<png_const_bytep>(row.data()));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return Testing::Png(size, size, PNG_COLOR_TYPE_RGB, 8, std::vector<std::string>(size_t(size), row));
 }
 
 const char* const shader = R"(
