@@ -21,6 +21,12 @@
 // allocator and operator new, and split by the caller's module: this
 // program (our code, linked in statically, and the C++ library it calls) or
 // any other shared library (the OpenGL driver, X11, LLVM's shader compiler).
+//
+// The benchmark, in sections:
+//   allocations  counting the heap allocations by module
+//   options      the clock, the command line and the report's numbers
+//   timing       the pass profile and the host that times every frame
+//   tracks       the sync tracks' benchmark, and main
 
 #include "FixedLauncher.h"
 #include "Startup.h"
@@ -58,6 +64,8 @@ void __libc_free(void* pointer);
 }
 
 namespace {
+
+// ---------------------------------------------------------------- allocations
 
 // Address ranges of the code we count as ours.
 struct Range {
@@ -153,6 +161,8 @@ void operator delete[](void* p, size_t) noexcept { __libc_free(p); }
 
 namespace {
 
+// ---------------------------------------------------------------- options
+
 using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -232,6 +242,8 @@ std::string MinSec(double seconds)
     std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
     return text;
 }
+
+// ---------------------------------------------------------------- timing
 
 // Finishes the GPU's work before and after every pass it is told of, so each
 // pass's time is its own; children's time is taken from their parent's.
@@ -511,6 +523,8 @@ private:
 };
 
 } // namespace
+
+// ---------------------------------------------------------------- tracks
 
 // A thousand sync tracks of a key every beat over the whole show, read once
 // a frame as the show plays at 60 frames a second, and read at a random row

@@ -10,6 +10,11 @@
 // writes PATH/frame_000000.png and on; a contact sheet puts one frame every
 // few seconds into one labelled grid image. It runs the show's own startup,
 // script and frame loop, with these options in place of the launcher.
+//
+// The capture, in sections:
+//   options  the command line
+//   sinks    where frames go: PNG files, ffmpeg, a contact sheet
+//   host     the host that sets each frame's time and reads it back, and main
 
 #include "FixedLauncher.h"
 #include "Startup.h"
@@ -50,6 +55,8 @@
 extern char** environ;
 
 namespace {
+
+// ---------------------------------------------------------------- options
 
 struct Options {
     int width = 1280;
@@ -158,6 +165,8 @@ Options Parse(int argc, char** argv)
     }
     return o;
 }
+
+// ---------------------------------------------------------------- sinks
 
 // Where frames go.
 class FrameSink {
@@ -409,6 +418,8 @@ private:
     std::vector<unsigned char> sheet;
     int cellWidth = 0, cellHeight = 0, sheetWidth = 0, sheetHeight = 0;
 };
+
+// ---------------------------------------------------------------- host
 
 class CaptureHost : public Torvu::DemoHost {
 public:

@@ -15,6 +15,13 @@
 // head-up line, Tab the sync editor (its keys in the README), F2 free flight
 // (W/A/S/D/Q/E move, Shift faster, drag with the left button to look, the
 // wheel zooms), Escape quit.
+//
+// The authors' player, in sections:
+//   options  the command line
+//   files    the watched content folders and the rebuild's snapshot
+//   session  what survives a rebuild, and writing files whole
+//   host     the show's host: keys, the sync editor, Rocket, free flight, the head-up line
+//   runs     one build and run of the show, and main
 
 #include "FixedLauncher.h"
 #include "Overlay2D.h"
@@ -59,6 +66,8 @@
 namespace {
 
 using Halvex::Utils::String;
+
+// ---------------------------------------------------------------- options
 
 struct Options {
     double start = 0;
@@ -126,6 +135,8 @@ Options Parse(int argc, char** argv)
     }
     return o;
 }
+
+// ---------------------------------------------------------------- files
 
 // The script's own report of a fault, thrown back here instead of ending the program.
 struct ScriptFault {
@@ -210,6 +221,8 @@ private:
     Snapshot read;
 };
 
+// ---------------------------------------------------------------- session
+
 // A line on standard output for whoever drives the player.
 void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Say(const char* format, ...)
@@ -278,6 +291,8 @@ bool WriteWhole(const std::string& path, const std::string& bytes, bool backup, 
     }
     return ok;
 }
+
+// ---------------------------------------------------------------- host
 
 class DevHost : public Torvu::DemoHost {
 public:
@@ -818,6 +833,8 @@ private:
     Halvex::Graphics::Program* program = nullptr;
     String errorText;
 };
+
+// ---------------------------------------------------------------- runs
 
 // The loader's XML messages name the fault but not the place: the file and
 // line of every XML file of the attempt that does not parse.

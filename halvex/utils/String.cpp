@@ -1,3 +1,9 @@
+// The framework's string, in sections:
+//   numbers  decimal points in the C locale, whatever the process's locale
+//   records  the shared, reference-counted text and its lifetime
+//   text     length, conversions, searching, splitting, trimming, case
+//   reading  numbers and truth values read from the text
+
 #include "String.h"
 
 #include "Array.h"
@@ -13,6 +19,8 @@
 
 namespace Halvex {
 namespace Utils {
+
+// ---------------------------------------------------------------- numbers
 
 // Every text format of the show writes numbers with a decimal point, whatever
 // locale the process runs in (a GUI toolkit may switch LC_NUMERIC to the
@@ -52,6 +60,8 @@ void FormatFloat(char* buffer, size_t size, float value)
 #endif
 
 } // namespace
+
+// ---------------------------------------------------------------- records
 
 struct String::Record {
     int32_t refCount;
@@ -159,6 +169,8 @@ String& String::operator=(const char* text)
 {
     return *this = String(text);
 }
+
+// ---------------------------------------------------------------- text
 
 // A moved-from String has no record; it reads as the empty text.
 static const char emptyText[1] = {0};
@@ -319,6 +331,8 @@ String String::RemoveChar(char byte) const
     }
     return String(r);
 }
+
+// ---------------------------------------------------------------- reading
 
 // The conversions read like the printf family's scanners: leading white space
 // skipped, anything after the number ignored, out-of-range values wrapped to

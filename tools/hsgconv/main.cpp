@@ -12,6 +12,12 @@
 // The textures the materials name are written beside the output (see
 // Textures.h). Anything the format cannot carry is named in a warning on
 // standard error.
+//
+// hsgconv, in sections:
+//   options    input formats, options, warnings, unique names
+//   meshes     matrices and the mesh pieces written per material
+//   converter  the walk over the imported scene: meshes, nodes, cameras, lights, animation
+//   main       the command line
 
 #include "Textures.h"
 #include "halvex/scenegraph/Skin.h"
@@ -39,6 +45,8 @@
 using namespace Tools;
 
 namespace {
+
+// ---------------------------------------------------------------- options
 
 // Formats whose importers need a word of their own.
 enum class Format { Gltf, Collada, Other };
@@ -91,6 +99,8 @@ public:
 private:
     std::set<std::string> used;
 };
+
+// ---------------------------------------------------------------- meshes
 
 // Row-major storage of a column-vector matrix: what HSG's matrix channels and
 // inverse-bind matrices hold. Translations are scaled with the scene.
@@ -231,6 +241,8 @@ HsgMesh WritePiece(const aiMesh* mesh, const std::vector<unsigned>& triangles, c
     w.SetIndices(indices, true);
     return {id, mesh->mName.C_Str(), w.Build()};
 }
+
+// ---------------------------------------------------------------- converter
 
 struct Converter {
     Converter(const aiScene* source, const Options& options, TextureCarrier& textures)
@@ -662,6 +674,8 @@ struct Converter {
         scene.nodes.push_back(Node(source->mRootNode, animated, ticksPerSecond, duration));
     }
 };
+
+// ---------------------------------------------------------------- main
 
 int Usage()
 {

@@ -6,6 +6,12 @@
 // their transformations, keyframed animation, cameras and lights (see
 // data/scenes/README.md). The same recipe always gives the same bytes. A bad
 // recipe gives its file and line, exit code 1, and leaves no output behind.
+//
+// scenegen, in sections:
+//   numbers  a recipe's numbers and vectors, and noise
+//   shapes   the parametric meshes and their winding
+//   recipes  meshes, transformations and nodes from a recipe: the scene
+//   main     the command line
 
 #include "Mesh.h"
 #include "Recipe.h"
@@ -26,6 +32,8 @@ using namespace Tools;
 namespace {
 
 const float pi = 3.14159265f;
+
+// ---------------------------------------------------------------- numbers
 
 std::vector<float> Numbers(const Words& w, const std::string& text, const std::string& what)
 {
@@ -72,6 +80,8 @@ float Noise(float x, float y, unsigned seed)
     const float b = Hash(xi, yi + 1, seed) + (Hash(xi + 1, yi + 1, seed) - Hash(xi, yi + 1, seed)) * fx;
     return a + (b - a) * fy;
 }
+
+// ---------------------------------------------------------------- shapes
 
 MeshVertex V(float x, float y, float z, float nx, float ny, float nz, float u, float v)
 {
@@ -312,6 +322,8 @@ void FaceOutwards(MeshBuilder& m)
         }
     }
 }
+
+// ---------------------------------------------------------------- recipes
 
 MeshBuilder MakeMesh(const Words& w)
 {
@@ -556,6 +568,8 @@ HsgScene Build(const std::string& recipe)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- main
 
 int main(int argc, char** argv)
 {

@@ -8,6 +8,13 @@
 // and nz, the faces the cube-texture loader looks for. The same recipe
 // always gives the same bytes. A bad recipe gives its file and line, exit
 // code 1, and leaves no output behind.
+//
+// texgen, in sections:
+//   noise    colours and the noises the layers paint with
+//   canvas   the canvas, colours by name, the sky and studio cubes
+//   layers   text, the pen's path, normal maps, blur, the painting commands
+//   files    PNG and JPEG output
+//   recipes  one image from its recipe, and main
 
 #include "Recipe.h"
 #include "tools/view/PngFile.h"
@@ -29,6 +36,8 @@
 using namespace Tools;
 
 namespace {
+
+// ---------------------------------------------------------------- noise
 
 struct Color {
     float r = 0, g = 0, b = 0, a = 1;
@@ -103,6 +112,8 @@ float Cells(float u, float v, int scale, unsigned seed)
     }
     return best;
 }
+
+// ---------------------------------------------------------------- canvas
 
 struct Canvas {
     int width = 0, height = 0;
@@ -195,6 +206,8 @@ Color StudioColor(const float* d)
     }
     return c;
 }
+
+// ---------------------------------------------------------------- layers
 
 std::vector<float> RenderText(const Words& w, int width, int height, const std::string& fonts)
 {
@@ -378,6 +391,8 @@ void Apply(Canvas& canvas, const Words& w, const std::function<float(float, floa
     }
 }
 
+// ---------------------------------------------------------------- files
+
 unsigned char Byte(float v) { return (unsigned char)std::lround(Clamp01(v) * 255); }
 
 void WritePng(const std::string& path, const Canvas& canvas)
@@ -427,6 +442,8 @@ void WriteJpeg(const std::string& path, const Canvas& canvas, int quality)
         throw RecipeError("cannot write " + path);
     }
 }
+// ---------------------------------------------------------------- recipes
+
 
 // Runs the recipe for one image (a cube face when face is set) and writes it.
 void Make(const std::string& recipe, const std::vector<RecipeLine>& lines, const std::string& output,

@@ -1,3 +1,8 @@
+// The null backend, in sections:
+//   resources   surfaces, buffers, textures, layouts, shaders and programs in memory
+//   parameters  a program's parameters, every call logged
+//   device      the device: clearing, presenting, factories, states, drawing
+
 #include "RecordingDevice.h"
 
 #include "halvex/utils/Exception.h"
@@ -14,6 +19,8 @@ bool RecordingDevice::logging = true;
 
 using Halvex::Exception;
 using Halvex::Utils::String;
+
+// ---------------------------------------------------------------- resources
 
 std::map<std::string, int>& RecordingDevice::Deleted()
 {
@@ -335,6 +342,8 @@ private:
 
 } // namespace
 
+// ---------------------------------------------------------------- parameters
+
 RecordingParameter::RecordingParameter(const String& name, ParameterType type, int arraySize, bool valid,
                                        std::vector<std::string>* log)
     : name(name), type(type), arraySize(arraySize), valid(valid), log(log)
@@ -407,6 +416,8 @@ void RecordingParameter::SetSampler(int count, Texture* const* t)
 void RecordingParameter::SetSampler(Texture* t, SamplerState* s) { SetSampler(1, &t, &s); }
 
 void RecordingParameter::SetSampler(Texture* t) { SetSampler(1, &t); }
+
+// ---------------------------------------------------------------- device
 
 RecordingDevice::RecordingDevice(int width, int height, bool originLowerLeft)
     : backBuffer(new RecordingSurface(width, height, true, &log)), originLowerLeft(originLowerLeft)
