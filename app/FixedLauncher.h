@@ -29,7 +29,7 @@ public:
     int GetOptions() override { return 0; }
     int GetMultisampleCount() override { return multisample; }
     Halvex::Utils::Vector2t<int> GetResolution() override { return Halvex::Utils::Vector2t<int>(width, height); }
-    int GetBackend() override { return 1; }
+    int GetBackend() override { return Torvu::LauncherBackendDirect3D9; }
 
 private:
     Halvex::Win32Window* window;
@@ -58,7 +58,7 @@ public:
     int GetOptions() override { return deviceOptions; }
     int GetMultisampleCount() override { return multisample; }
     Halvex::Utils::Vector2t<int> GetResolution() override { return Halvex::Utils::Vector2t<int>(width, height); }
-    int GetBackend() override { return 2; }
+    int GetBackend() override { return Torvu::LauncherBackendOpenGL; }
 
 private:
     Halvex::SDLWindow* window;

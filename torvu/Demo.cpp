@@ -192,7 +192,7 @@ int Demo::Run()
     launcher = host->CreateLauncher(request);
 
 #ifdef _WIN32
-    if (launcher->GetBackend() == 1) {
+    if (launcher->GetBackend() == LauncherBackendDirect3D9) {
         device = CreateD3D9Device(launcher->GetWindow(), DepthStencilFormatD24S8, launcher->GetMultisampleCount(),
                                   launcher->GetOptions());
     } else {
@@ -200,7 +200,7 @@ int Demo::Run()
                                     launcher->GetOptions());
     }
 #else
-    if (launcher->GetBackend() != 2) {
+    if (launcher->GetBackend() != LauncherBackendOpenGL) {
         FatalError("The Direct3D 9 backend belongs to the Windows build of this program. Choose \"OpenGL 2\" here.",
                    "Unhandled Exception");
     }

@@ -153,6 +153,12 @@ enum ShaderType {
     ShaderTypeGeometry = 2,
 };
 
+// The shading languages IsShaderLanguageSupported asks about.
+enum ShadingLanguage {
+    ShadingLanguageCg = 1,    // the OpenGL backend's
+    ShadingLanguageHlsl = 2,  // Direct3D 9's
+};
+
 // A bit set.
 enum ClearFlags {
     ClearColor = 1,

@@ -30,7 +30,10 @@ namespace Sound {
 
 // ---------------------------------------------------------------- state
 
+// A unit of the mix that can be switched on and off; the only one is the
+// spectrum's analysis, which costs nothing while off.
 struct Unit {
+    std::atomic<bool> active{false};
 };
 
 // A stream's position is published by the mixing thread under a sequence
@@ -102,7 +105,6 @@ struct Mixer {
     std::atomic<int> latest{1};
     int back = 0;
     int front = 2;
-    std::atomic<bool> spectrumActive{false};
     Unit fftUnit;
 
     // Held by every mix; only closing a stream waits for it, so the mixing
@@ -159,7 +161,7 @@ void Mix(float* out, int frames, int extraLatency)
         m.history[(m.historyEnd + i) & (historyFrames - 1)] = 0.5f * (out[2 * i] + out[2 * i + 1]);
     }
     m.historyEnd += frames;
-    if (m.spectrumActive.load(std::memory_order_relaxed)) {
+    if (m.fftUnit.active.load(std::memory_order_relaxed)) {
         // The frames heard now end where this callback's and the device's frames begin.
         const int64_t heardEnd = m.historyEnd - frames - extraLatency;
         for (int i = 0; i < Spectrum::frames; ++i) {
@@ -413,8 +415,8 @@ Unit* GetFFTUnit() { return mixer ? &mixer->fftUnit : nullptr; }
 
 void SetActive(Unit* unit, bool active)
 {
-    if (mixer && unit == &mixer->fftUnit) {
-        mixer->spectrumActive = active;
+    if (unit) {
+        unit->active = active;
     }
 }
 
@@ -488,7 +490,7 @@ int GetVolume(int channel)
     return mixer->channels[channel].volume;
 }
 
-int StreamGetTime(Stream* stream)
+int StreamGetTimeMs(Stream* stream)
 {
     if (!mixer || !stream) {
         return 0;

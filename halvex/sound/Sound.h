@@ -43,7 +43,7 @@ int StreamPlay(int channel, Stream* stream);
 bool SetVolume(int channel, int volume);
 int GetVolume(int channel);
 // The position the listener hears now, in milliseconds.
-int StreamGetTime(Stream* stream);
+int StreamGetTimeMs(Stream* stream);
 int StreamGetLengthMs(Stream* stream);
 // The current spectrum; valid until the next call.
 const float* GetSpectrum();

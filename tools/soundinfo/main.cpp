@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         const int length = Sound::StreamGetLengthMs(stream);
         for (;;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            const int position = Sound::StreamGetTime(stream);
+            const int position = Sound::StreamGetTimeMs(stream);
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::printf("position %d ms (wall clock %.0f ms)\n", position, wall * 1000);
             std::fflush(stdout);

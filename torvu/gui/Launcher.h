@@ -7,6 +7,12 @@
 
 namespace Torvu {
 
+// The renderer a launcher chose.
+enum LauncherBackend {
+    LauncherBackendDirect3D9 = 1,
+    LauncherBackendOpenGL = 2,
+};
+
 // The viewer's choices, read by the application to make the device and the
 // viewports. The window it made is the application window.
 class Launcher {
@@ -20,7 +26,7 @@ public:
     // 0, 2, 4, 6 or 8.
     virtual int GetMultisampleCount() = 0;
     virtual Halvex::Utils::Vector2t<int> GetResolution() = 0;
-    // 1 Direct3D 9, 2 OpenGL.
+    // LauncherBackendDirect3D9 or LauncherBackendOpenGL.
     virtual int GetBackend() = 0;
 };
 

@@ -109,7 +109,7 @@ LauncherModel::Settings LauncherModel::Confirm(const Choice& choice) const
     } else if (s.height > 0) {
         s.aspect = float(s.width) / float(s.height);
     }
-    s.backend = choice.backendIndex == 1 ? 2 : 1;
+    s.backend = choice.backendIndex == 1 ? LauncherBackendOpenGL : LauncherBackendDirect3D9;
     s.options = (choice.fullscreen ? 1 : 0) + (choice.verticalSync ? 2 : 0);
     return s;
 }

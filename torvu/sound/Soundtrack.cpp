@@ -38,7 +38,7 @@ void Soundtrack::SetVolume(float volume)
 
 float Soundtrack::GetTime()
 {
-    return Halvex::Sound::StreamGetTime(stream) * 0.001f;
+    return Halvex::Sound::StreamGetTimeMs(stream) * 0.001f;
 }
 
 float Soundtrack::GetLength()

@@ -7,8 +7,8 @@ namespace Torvu {
 
 // A node of the show's tree. Run does this element's work for one frame at
 // time, inside the window [start, end) of the nearest enclosing timeline.
-// Built once from the script and never destroyed; one instance may sit at
-// several places of the tree. Run allocates nothing.
+// Built once by the script, which owns it and destroys it when it goes; one
+// instance may sit at several places of the tree. Run allocates nothing.
 class TimelineElement {
 public:
     virtual ~TimelineElement() = default;

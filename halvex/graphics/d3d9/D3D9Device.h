@@ -79,7 +79,7 @@ public:
     Halvex::Utils::String GetRendererName() override;
     int GetSampleCount() override;
     bool Present() override;
-    bool IsShaderLanguageSupported(int language) override { return language == 2; }
+    bool IsShaderLanguageSupported(int language) override { return language == ShadingLanguageHlsl; }
     bool IsTextureOriginLowerLeft() override { return false; }
     bool HasSymmetricDepthRange() override { return false; }
     Surface* GetBackBuffer() override { return backBuffer; }

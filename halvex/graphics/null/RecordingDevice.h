@@ -75,7 +75,7 @@ public:
     Halvex::Utils::String GetRendererName() override { return "the recording device"; }
     int GetSampleCount() override { return 0; }
     bool Present() override;
-    bool IsShaderLanguageSupported(int language) override { return language == 1; }
+    bool IsShaderLanguageSupported(int language) override { return language == ShadingLanguageCg; }
     bool IsTextureOriginLowerLeft() override { return originLowerLeft; }
     bool HasSymmetricDepthRange() override { return originLowerLeft; }
     Surface* GetBackBuffer() override { return backBuffer; }

@@ -26,7 +26,7 @@ public:
     virtual void EnableAttribute(int attributeIndex, int componentCount, GLenum type, int stride, bool normalize,
                                  int offset) = 0;
     virtual void DisableAttribute(int attributeIndex) = 0;
-    virtual bool IsShaderLanguageSupported(int language) { return language == 1; }
+    virtual bool IsShaderLanguageSupported(int language) { return language == ShadingLanguageCg; }
     virtual ~GLShadingContext() {}
 };
 

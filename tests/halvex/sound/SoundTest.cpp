@@ -114,7 +114,7 @@ TEST_F(SoundTest, ManualClockSpectrumComesFromTheSamplesAtThePosition)
         ASSERT_NE(s, nullptr);
         int channel = Sound::StreamPlay(-1, s);
         Sound::StreamSetTime(s, 1234);
-        EXPECT_EQ(Sound::StreamGetTime(s), 1234);
+        EXPECT_EQ(Sound::StreamGetTimeMs(s), 1234);
         const float* bands = Sound::GetSpectrum();
         if (c.peaks.empty()) {
             EXPECT_LT(*std::max_element(bands, bands + Sound::spectrumBands), 0.001f);
@@ -152,13 +152,13 @@ TEST_F(SoundTest, SilentClockFollowsTheWallClockToTheEnd)
     Sound::StreamPlay(-1, s);
     int last = 0;
     while (MillisecondsSince(start) < 400) {
-        int now = Sound::StreamGetTime(s);
+        int now = Sound::StreamGetTimeMs(s);
         ASSERT_GE(now, last);
         last = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     const int64_t wall = MillisecondsSince(start);
-    const int position = Sound::StreamGetTime(s);
+    const int position = Sound::StreamGetTimeMs(s);
     // Never ahead of the wall clock; behind it by at most a few mixing chunks,
     // with room for a busy machine.
     EXPECT_GE(position, wall - 300);
@@ -166,10 +166,10 @@ TEST_F(SoundTest, SilentClockFollowsTheWallClockToTheEnd)
     // The silent clock analyses what it "plays".
     EXPECT_EQ(StrongestBand(Sound::GetSpectrum()), 23);
 
-    while (Sound::StreamGetTime(s) < 1000 && MillisecondsSince(start) < 3000) {
+    while (Sound::StreamGetTimeMs(s) < 1000 && MillisecondsSince(start) < 3000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(Sound::StreamGetTime(s), 1000);
+    EXPECT_EQ(Sound::StreamGetTimeMs(s), 1000);
     EXPECT_GE(MillisecondsSince(start), 1000);
 }
 
@@ -190,7 +190,7 @@ TEST_F(SoundTest, WhatPlaysIsWhatWasDecoded)
             Sound::SetVolume(channel, 0);
         }
         const auto start = std::chrono::steady_clock::now();
-        while (Sound::StreamGetTime(s) < Sound::StreamGetLengthMs(s) && MillisecondsSince(start) < 5000) {
+        while (Sound::StreamGetTimeMs(s) < Sound::StreamGetLengthMs(s) && MillisecondsSince(start) < 5000) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         Sound::Close();
@@ -314,9 +314,9 @@ TEST_F(SoundTest, SeekAndPauseMoveAndHoldThePosition)
     // Forward into the second tone: the position reads the target at once.
     Sound::StreamSetTime(s, 3000);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Sound::StreamGetTime(s), 3000);
+    EXPECT_EQ(Sound::StreamGetTimeMs(s), 3000);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    int position = Sound::StreamGetTime(s);
+    int position = Sound::StreamGetTimeMs(s);
     EXPECT_GE(position, 3000 + MillisecondsSince(start) - 300);
     EXPECT_LE(position, 3000 + MillisecondsSince(start) + 5);
     EXPECT_EQ(StrongestBand(Sound::GetSpectrum()), 70);
@@ -324,27 +324,27 @@ TEST_F(SoundTest, SeekAndPauseMoveAndHoldThePosition)
     // Paused, the clock holds and nothing is heard; resumed, it plays on from there.
     ASSERT_TRUE(Sound::SetPaused(channel, true));
     EXPECT_TRUE(Sound::GetPaused(channel));
-    const int held = Sound::StreamGetTime(s);
+    const int held = Sound::StreamGetTimeMs(s);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(Sound::StreamGetTime(s), held);
+    EXPECT_EQ(Sound::StreamGetTimeMs(s), held);
     // Seeking while paused moves the held position: back into the first tone.
     Sound::StreamSetTime(s, 500);
-    EXPECT_EQ(Sound::StreamGetTime(s), 500);
+    EXPECT_EQ(Sound::StreamGetTimeMs(s), 500);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(Sound::StreamGetTime(s), 500);
+    EXPECT_EQ(Sound::StreamGetTimeMs(s), 500);
     ASSERT_TRUE(Sound::SetPaused(channel, false));
     start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    position = Sound::StreamGetTime(s);
+    position = Sound::StreamGetTimeMs(s);
     EXPECT_GE(position, 500 + MillisecondsSince(start) - 300);
     EXPECT_LE(position, 500 + MillisecondsSince(start) + 5);
     EXPECT_EQ(StrongestBand(Sound::GetSpectrum()), 23);
 
     // Out of range: limited to the stream; and no such channel.
     Sound::StreamSetTime(s, -20);
-    EXPECT_EQ(Sound::StreamGetTime(s), 0);
+    EXPECT_EQ(Sound::StreamGetTimeMs(s), 0);
     Sound::StreamSetTime(s, 99999);
-    EXPECT_EQ(Sound::StreamGetTime(s), 4000);
+    EXPECT_EQ(Sound::StreamGetTimeMs(s), 4000);
     EXPECT_FALSE(Sound::SetPaused(-1, true));
     EXPECT_FALSE(Sound::SetPaused(32, true));
     EXPECT_FALSE(Sound::GetPaused(32));

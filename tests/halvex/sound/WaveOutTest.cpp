@@ -43,7 +43,7 @@ TEST(WaveOut, AStreamPlaysThroughTheDeviceToItsEnd)
     const auto start = std::chrono::steady_clock::now();
     int last = 0;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        const int now = Sound::StreamGetTime(stream);
+        const int now = Sound::StreamGetTimeMs(stream);
         ASSERT_GE(now, last);
         last = now;
         if (now >= length) {
