@@ -13,7 +13,7 @@ struct Stream;
 namespace Torvu {
 
 // The show's music and its clock: the whole Ogg file held in memory and
-// streamed from there. Made during loading, never destroyed.
+// streamed from there. Made during loading; the application deletes it when it goes.
 class Soundtrack {
 public:
     // Reads the whole stream (which it does not release). Throws Exception

@@ -126,13 +126,37 @@ int LightType(const String& text)
     throw UtilsException(String("Unsupported Light Type: ") + text);
 }
 
+// Skins name their bones and cameras their nodes before the nodes are read:
+// they are resolved once the whole file is in.
+struct PendingSkin {
+    Skin* object;
+    Array<String> joints;
+};
+struct PendingCamera {
+    Camera* object;
+    String node;
+};
+
 struct Loading {
     BinaryReader in;
     Proxy* proxy;
+    String path;
     Scene* scene;
     int version;
     int clipDepthFlag;
+    std::vector<PendingSkin> skins;
+    std::vector<PendingCamera> cameras;
 };
+
+// A repeated id releases the earlier object: it no longer needs resolving.
+template <class Pending, class T> void Forget(std::vector<Pending>& pending, T* replaced)
+{
+    if (replaced) {
+        pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                     [&](const Pending& p) { return p.object == replaced; }),
+                      pending.end());
+    }
+}
 
 void ReadNode(Loading& l, Node* node, int depth)
 {
@@ -191,60 +215,49 @@ void ReadNode(Loading& l, Node* node, int depth)
     l.scene->nodes.Add(node->id, node);
 }
 
-} // namespace
-
-Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
+int ReadVersion(BinaryReader& in)
 {
-    if (type != AssetScene) {
-        return nullptr;
-    }
-    const int colon = name.IndexOf(':', 0);
-    const String path = colon < 0 ? name : name.SubString(0, colon);
-    StreamHolder stream(proxy->OpenFile(path));
-    Loading l{BinaryReader(stream.operator->(), "Truncated HSG file"), proxy, nullptr, 0, 0};
-    BinaryReader& in = l.in;
-
     char magic[6] = {};
     if (in.Left() >= 6) {
         in.Bytes(magic, 6);
     }
     if (!std::memcmp(magic, "HSG101", 6)) {
-        l.version = 101;
-    } else if (!std::memcmp(magic, "HSG102", 6)) {
-        l.version = 102;
-    } else {
-        throw Exception("Unsupported format/version");
+        return 101;
     }
-    Owned<Scene> scene = Own(new Scene);
-    l.scene = scene.get();
-    l.clipDepthFlag = proxy->GetDevice() && proxy->GetDevice()->HasSymmetricDepthRange() ? 1 : 0;
+    if (!std::memcmp(magic, "HSG102", 6)) {
+        return 102;
+    }
+    throw Exception("Unsupported format/version");
+}
 
+// Each mesh is an HGM file inside the scene's, loaded through the proxy.
+void ReadMeshes(Loading& l)
+{
+    BinaryReader& in = l.in;
     const int32_t meshes = in.Count(8);
     for (int i = 0; i < meshes; ++i) {
         const String id = in.Text();
         const String meshName = in.Text();
         const int before = in.Stream()->Tell();
-        Geometry* geometry =
-            static_cast<Geometry*>(proxy->Load(AssetGeometry, in.Stream(), path + id, nullptr));
+        Geometry* geometry = static_cast<Geometry*>(l.proxy->Load(AssetGeometry, in.Stream(), l.path + id, nullptr));
         // Answered from the cache (the same file under another descriptor): step over the bytes.
         if (in.Stream()->Tell() == before) {
             HGMLoader::Skip(in.Stream());
         }
         geometry->name = meshName;
-        scene->meshes[id] = geometry;
+        l.scene->meshes[id] = geometry;
     }
+}
 
-    struct PendingSkin {
-        Skin* skin;
-        Array<String> joints;
-    };
-    std::vector<PendingSkin> pendingSkins;
+void ReadSkins(Loading& l)
+{
+    BinaryReader& in = l.in;
     const int32_t skins = in.Count(8);
     for (int i = 0; i < skins; ++i) {
         Owned<Skin> skin = Own(new Skin);
         skin->id = in.Text();
         skin->name = in.Text();
-        skin->geometry = Find(scene->meshes, in.Text());
+        skin->geometry = Find(l.scene->meshes, in.Text());
         if (in.Int() != 16) {
             throw Exception("Error reading BindShapeMatrix: Invalid number of components");
         }
@@ -279,21 +292,15 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
             throw Exception("Error reading InverseBindMatrices: Fewer matrices than joints");
         }
         const String id = skin->id;
-        // A repeated id releases the earlier skin: its joints no longer need resolving.
-        if (Skin* replaced = Find(scene->skins, id)) {
-            pendingSkins.erase(std::remove_if(pendingSkins.begin(), pendingSkins.end(),
-                                              [&](const PendingSkin& p) { return p.skin == replaced; }),
-                               pendingSkins.end());
-        }
-        pendingSkins.push_back(pending);
-        Store(scene->skins, id, skin.release());
+        Forget(l.skins, Find(l.scene->skins, id));
+        l.skins.push_back(pending);
+        Store(l.scene->skins, id, skin.release());
     }
+}
 
-    struct PendingCamera {
-        Camera* camera;
-        String node;
-    };
-    std::vector<PendingCamera> pendingCameras;
+void ReadCameras(Loading& l)
+{
+    BinaryReader& in = l.in;
     const int32_t cameras = in.Count(16);
     for (int i = 0; i < cameras; ++i) {
         Owned<Camera> camera = Own(new Camera);
@@ -302,17 +309,17 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
         const String node = in.Text();
         ReadParameters(in, camera.get());
         const String id = camera->id;
-        if (Camera* replaced = Find(scene->cameras, id)) {
-            pendingCameras.erase(std::remove_if(pendingCameras.begin(), pendingCameras.end(),
-                                                [&](const PendingCamera& p) { return p.camera == replaced; }),
-                                 pendingCameras.end());
-        }
+        Forget(l.cameras, Find(l.scene->cameras, id));
         if (node.Length() > 0) {
-            pendingCameras.push_back({camera.get(), node});
+            l.cameras.push_back({camera.get(), node});
         }
-        Store(scene->cameras, id, camera.release());
+        Store(l.scene->cameras, id, camera.release());
     }
+}
 
+void ReadLights(Loading& l)
+{
+    BinaryReader& in = l.in;
     const int32_t lights = in.Count(16);
     for (int i = 0; i < lights; ++i) {
         const String id = in.Text();
@@ -321,9 +328,14 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
         light->id = id;
         light->name = lightName;
         ReadParameters(in, light.get());
-        Store(scene->lights, id, light.release());
+        Store(l.scene->lights, id, light.release());
     }
+}
 
+// A material's program and textures are loaded through the proxy.
+void ReadMaterials(Loading& l)
+{
+    BinaryReader& in = l.in;
     const int32_t materials = in.Count(20);
     for (int i = 0; i < materials; ++i) {
         Owned<Material> material = Own(new Material);
@@ -331,7 +343,7 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
         material->name = in.Text();
         const String program = in.Text();
         if (program.Length() > 0) {
-            material->SetProgram(proxy->LoadProgram(program, nullptr));
+            material->SetProgram(l.proxy->LoadProgram(program, nullptr));
         }
         ReadParameters(in, material.get());
         const int32_t textures = in.Count(8);
@@ -339,21 +351,29 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
             const String parameter = in.Text();
             const String descriptor = in.Text();
             if (descriptor.Length() > 0) {
-                material->SetTexture(parameter, proxy->LoadTexture(descriptor, nullptr));
+                material->SetTexture(parameter, l.proxy->LoadTexture(descriptor, nullptr));
             }
         }
         const String id = material->id;
-        Store(scene->materials, id, material.release());
+        Store(l.scene->materials, id, material.release());
     }
+}
 
-    const int32_t topLevel = in.Count(4);
+void ReadNodes(Loading& l)
+{
+    const int32_t topLevel = l.in.Count(4);
     for (int i = 0; i < topLevel; ++i) {
-        Node* node = new Node(&scene->root);
-        scene->root.AppendChild(node);
+        Node* node = new Node(&l.scene->root);
+        l.scene->root.AppendChild(node);
         ReadNode(l, node, 1);
     }
+}
 
-    for (PendingSkin& pending : pendingSkins) {
+// Bones by their sid, cameras' nodes by id (or id + "-node").
+void Resolve(Loading& l)
+{
+    Scene* scene = l.scene;
+    for (PendingSkin& pending : l.skins) {
         for (int j = 0; j < pending.joints.Count(); ++j) {
             Node* bone = nullptr;
             for (int n = 0; n < scene->nodes.Count() && !bone; ++n) {
@@ -365,10 +385,10 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
                 throw UtilsException(String("Unresolved internal reference: SID=") + pending.joints[j] +
                                      " . HSG file is corrupt.");
             }
-            pending.skin->bones.Add(bone);
+            pending.object->bones.Add(bone);
         }
     }
-    for (PendingCamera& pending : pendingCameras) {
+    for (PendingCamera& pending : l.cameras) {
         Node* node = scene->GetNode(pending.node);
         if (!node) {
             node = scene->GetNode(pending.node + "-node");
@@ -377,8 +397,33 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
             throw UtilsException(String("Unresolved internal reference: ID=") + pending.node +
                                  " . HSG file is corrupt.");
         }
-        pending.camera->node = node;
+        pending.object->node = node;
     }
+}
+
+} // namespace
+
+Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
+{
+    if (type != AssetScene) {
+        return nullptr;
+    }
+    const int colon = name.IndexOf(':', 0);
+    const String path = colon < 0 ? name : name.SubString(0, colon);
+    StreamHolder stream(proxy->OpenFile(path));
+    Loading l{BinaryReader(stream.operator->(), "Truncated HSG file"), proxy, path, nullptr, 0, 0, {}, {}};
+    l.version = ReadVersion(l.in);
+    Owned<Scene> scene = Own(new Scene);
+    l.scene = scene.get();
+    l.clipDepthFlag = proxy->GetDevice() && proxy->GetDevice()->HasSymmetricDepthRange() ? 1 : 0;
+    // The chunks in the file's order.
+    ReadMeshes(l);
+    ReadSkins(l);
+    ReadCameras(l);
+    ReadLights(l);
+    ReadMaterials(l);
+    ReadNodes(l);
+    Resolve(l);
     return scene.release();
 }
 
