@@ -445,6 +445,181 @@ void WriteJpeg(const std::string& path, const Canvas& canvas, int quality)
 // ---------------------------------------------------------------- recipes
 
 
+// What a painting command is given: the canvas, its recipe line, the seed
+// and scale in effect, the cube face being made and the fonts' folder.
+struct Painting {
+    Canvas& canvas;
+    const Words& w;
+    unsigned s;
+    float scale;
+    const std::string& face;
+    const std::string& fonts;
+};
+
+void Fill(Painting& p)
+{
+    Apply(p.canvas, p.w, [](float, float, int, int) { return 1.0f; });
+}
+
+void Noise(Painting& p)
+{
+    const Words& w = p.w;
+    const int octaves = w.IntegerOption("octaves", 5, 1, 16);
+    const float gain = w.Option("gain", 0.5f);
+    const float stretch = w.Option("stretch", 1);
+    Apply(p.canvas, w, [&](float u, float v, int, int) {
+        const float n = Fbm(u, v * stretch, 0, p.scale, octaves, gain, p.s, true);
+        return (n - 0.5f) * w.Option("contrast", 1) + 0.5f;
+    });
+}
+
+void CellsCommand(Painting& p)
+{
+    Apply(p.canvas, p.w, [&](float u, float v, int, int) {
+        return 1 - Cells(u, v, int(p.scale), p.s) * p.w.Option("falloff", 1.5f);
+    });
+}
+
+void Gradient(Painting& p)
+{
+    const Words& w = p.w;
+    const float x0 = w.Number(1), y0 = w.Number(2), x1 = w.Number(3), y1 = w.Number(4);
+    const float dx = x1 - x0, dy = y1 - y0, l2 = dx * dx + dy * dy;
+    Apply(p.canvas, w, [&](float u, float v, int, int) { return ((u - x0) * dx + (v - y0) * dy) / l2; });
+}
+
+void Radial(Painting& p)
+{
+    const Words& w = p.w;
+    const float cx = w.Number(1), cy = w.Number(2), r = w.Number(3), soft = w.Option("soft", 0.5f);
+    Apply(p.canvas, w, [&](float u, float v, int, int) {
+        const float d = std::hypot(u - cx, v - cy) / r;
+        return Smooth((1 - d) / std::max(soft, 0.0001f));
+    });
+}
+
+void Rect(Painting& p)
+{
+    const Words& w = p.w;
+    const float x0 = w.Number(1), y0 = w.Number(2), x1 = w.Number(3), y1 = w.Number(4);
+    Apply(p.canvas, w, [&](float u, float v, int, int) { return u >= x0 && u <= x1 && v >= y0 && v <= y1 ? 1.0f : 0.0f; });
+}
+
+void Stripes(Painting& p)
+{
+    const bool vertical = p.w.OptionText("axis", "y") == "x";
+    Apply(p.canvas, p.w, [&](float u, float v, int, int) {
+        const float at = (vertical ? u : v) * p.scale;
+        return 0.5f + 0.5f * std::sin(at * 6.2831853f);
+    });
+}
+
+// A glowing band along x: bright core, soft falloff above and below.
+void Strip(Painting& p)
+{
+    const float width = p.w.Option("width", 0.12f);
+    Apply(p.canvas, p.w, [&](float, float v, int, int) {
+        const float d = (v - 0.5f) / width;
+        return std::exp(-d * d) + 0.6f * std::exp(-d * d * 0.08f);
+    });
+}
+
+// A soft, lumpy smoke puff: a radial falloff broken up by noise.
+void Puff(Painting& p)
+{
+    Apply(p.canvas, p.w, [&](float u, float v, int, int) {
+        const float d = std::hypot(u - 0.5f, v - 0.5f) * 2;
+        const float n = Fbm(u, v, 0, 4, 5, 0.55f, p.s, true);
+        return Smooth(1 - d) * (0.45f + 0.9f * n);
+    });
+}
+
+void Brushed(Painting& p)
+{
+    Apply(p.canvas, p.w, [&](float u, float v, int, int) { return Fbm(u, v * 40, 0, 8, 4, 0.5f, p.s, true); });
+}
+
+void Text(Painting& p)
+{
+    Canvas& canvas = p.canvas;
+    const std::vector<float> coverage = RenderText(p.w, canvas.width, canvas.height, p.fonts);
+    Apply(canvas, p.w, [&](float, float, int x, int y) { return coverage[size_t(y) * canvas.width + x]; });
+}
+
+// An environment image: u around (0 at -z), v from straight up to straight down.
+void LatLong(Painting& p)
+{
+    const Words& w = p.w;
+    Canvas& canvas = p.canvas;
+    const std::string kind = w.Text(1);
+    if (kind != "sky" && kind != "studio") {
+        w.Fail("latlong is sky or studio");
+    }
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            const float u = (x + 0.5f) / canvas.width, v = (y + 0.5f) / canvas.height;
+            const float phi = (u - 0.5f) * 6.2831853f, theta = v * 3.14159265f;
+            const float d[3] = {std::sin(theta) * std::sin(phi), std::cos(theta), -std::sin(theta) * std::cos(phi)};
+            const float zUp[3] = {d[0], d[2], d[1]};
+            const Color c = kind == "sky" ? SkyColor(zUp, p.s, w) : StudioColor(d);
+            Color& to = canvas.At(x, y);
+            if (w.OptionText("mode", "set") == "add") {
+                to.r = std::min(1.0f, to.r + c.r * 0.5f), to.g = std::min(1.0f, to.g + c.g * 0.5f);
+                to.b = std::min(1.0f, to.b + c.b * 0.5f);
+            } else {
+                to = c;
+            }
+        }
+    }
+}
+
+void SkyCube(Painting& p)
+{
+    Canvas& canvas = p.canvas;
+    if (p.face.empty()) {
+        p.w.Fail("makes six faces: give an output name with a '*'");
+    }
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            float d[3];
+            // Bitmaps keep their bottom row first, and that row is where the cube map's t starts.
+            CubeDirection(p.face, (x + 0.5f) / canvas.width, 1 - (y + 0.5f) / canvas.height, d);
+            canvas.At(x, y) = SkyColor(d, p.s, p.w);
+        }
+    }
+}
+
+void NormalMapCommand(Painting& p)
+{
+    NormalMap(p.canvas, p.w.Option("strength", 4), p.w.OptionText("from", "luminance") == "alpha");
+}
+
+void PathCommand(Painting& p) { Path(p.canvas, p.w); }
+
+void BlurCommand(Painting& p) { Blur(p.canvas, p.w.IntegerIn(1, 0, 256)); }
+
+// The painting commands of a recipe (see data/textures/README.md).
+struct Command {
+    const char* name;
+    void (*paint)(Painting& p);
+};
+const Command commands[] = {
+    {"fill", Fill},         {"noise", Noise},     {"cells", CellsCommand}, {"gradient", Gradient},
+    {"radial", Radial},     {"rect", Rect},       {"stripes", Stripes},    {"strip", Strip},
+    {"puff", Puff},         {"brushed", Brushed}, {"text", Text},          {"latlong", LatLong},
+    {"skycube", SkyCube},   {"normalmap", NormalMapCommand}, {"path", PathCommand}, {"blur", BlurCommand},
+};
+
+const Command* FindCommand(const std::string& name)
+{
+    for (const Command& command : commands) {
+        if (name == command.name) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
 // Runs the recipe for one image (a cube face when face is set) and writes it.
 void Make(const std::string& recipe, const std::vector<RecipeLine>& lines, const std::string& output,
           const std::string& face, const std::string& fonts)
@@ -480,101 +655,12 @@ void Make(const std::string& recipe, const std::vector<RecipeLine>& lines, const
         if (canvas.width == 0) {
             w.Fail("comes before size");
         }
-        const unsigned s = unsigned(w.Option("seed", float(seed)));
-        const float scale = w.Option("scale", 4);
-        if (c == "fill") {
-            Apply(canvas, w, [](float, float, int, int) { return 1.0f; });
-        } else if (c == "noise") {
-            const int octaves = w.IntegerOption("octaves", 5, 1, 16);
-            const float gain = w.Option("gain", 0.5f);
-            const float stretch = w.Option("stretch", 1);
-            Apply(canvas, w, [&](float u, float v, int, int) {
-                const float n = Fbm(u, v * stretch, 0, scale, octaves, gain, s, true);
-                return (n - 0.5f) * w.Option("contrast", 1) + 0.5f;
-            });
-        } else if (c == "cells") {
-            Apply(canvas, w, [&](float u, float v, int, int) { return 1 - Cells(u, v, int(scale), s) * w.Option("falloff", 1.5f); });
-        } else if (c == "gradient") {
-            const float x0 = w.Number(1), y0 = w.Number(2), x1 = w.Number(3), y1 = w.Number(4);
-            const float dx = x1 - x0, dy = y1 - y0, l2 = dx * dx + dy * dy;
-            Apply(canvas, w, [&](float u, float v, int, int) { return ((u - x0) * dx + (v - y0) * dy) / l2; });
-        } else if (c == "radial") {
-            const float cx = w.Number(1), cy = w.Number(2), r = w.Number(3), soft = w.Option("soft", 0.5f);
-            Apply(canvas, w, [&](float u, float v, int, int) {
-                const float d = std::hypot(u - cx, v - cy) / r;
-                return Smooth((1 - d) / std::max(soft, 0.0001f));
-            });
-        } else if (c == "rect") {
-            const float x0 = w.Number(1), y0 = w.Number(2), x1 = w.Number(3), y1 = w.Number(4);
-            Apply(canvas, w, [&](float u, float v, int, int) { return u >= x0 && u <= x1 && v >= y0 && v <= y1 ? 1.0f : 0.0f; });
-        } else if (c == "stripes") {
-            const bool vertical = w.OptionText("axis", "y") == "x";
-            Apply(canvas, w, [&](float u, float v, int, int) {
-                const float p = (vertical ? u : v) * scale;
-                return 0.5f + 0.5f * std::sin(p * 6.2831853f);
-            });
-        } else if (c == "strip") {
-            // A glowing band along x: bright core, soft falloff above and below.
-            const float width = w.Option("width", 0.12f);
-            Apply(canvas, w, [&](float, float v, int, int) {
-                const float d = (v - 0.5f) / width;
-                return std::exp(-d * d) + 0.6f * std::exp(-d * d * 0.08f);
-            });
-        } else if (c == "puff") {
-            // A soft, lumpy smoke puff: a radial falloff broken up by noise.
-            Apply(canvas, w, [&](float u, float v, int, int) {
-                const float d = std::hypot(u - 0.5f, v - 0.5f) * 2;
-                const float n = Fbm(u, v, 0, 4, 5, 0.55f, s, true);
-                return Smooth(1 - d) * (0.45f + 0.9f * n);
-            });
-        } else if (c == "brushed") {
-            Apply(canvas, w, [&](float u, float v, int, int) { return Fbm(u, v * 40, 0, 8, 4, 0.5f, s, true); });
-        } else if (c == "text") {
-            const std::vector<float> coverage = RenderText(w, canvas.width, canvas.height, fonts);
-            Apply(canvas, w, [&](float, float, int x, int y) { return coverage[size_t(y) * canvas.width + x]; });
-        } else if (c == "latlong") {
-            // An environment image: u around (0 at -z), v from straight up to straight down.
-            const std::string kind = w.Text(1);
-            if (kind != "sky" && kind != "studio") {
-                w.Fail("latlong is sky or studio");
-            }
-            for (int y = 0; y < canvas.height; ++y) {
-                for (int x = 0; x < canvas.width; ++x) {
-                    const float u = (x + 0.5f) / canvas.width, v = (y + 0.5f) / canvas.height;
-                    const float phi = (u - 0.5f) * 6.2831853f, theta = v * 3.14159265f;
-                    const float d[3] = {std::sin(theta) * std::sin(phi), std::cos(theta), -std::sin(theta) * std::cos(phi)};
-                    const float zUp[3] = {d[0], d[2], d[1]};
-                    const Color c = kind == "sky" ? SkyColor(zUp, s, w) : StudioColor(d);
-                    Color& to = canvas.At(x, y);
-                    if (w.OptionText("mode", "set") == "add") {
-                        to.r = std::min(1.0f, to.r + c.r * 0.5f), to.g = std::min(1.0f, to.g + c.g * 0.5f);
-                        to.b = std::min(1.0f, to.b + c.b * 0.5f);
-                    } else {
-                        to = c;
-                    }
-                }
-            }
-        } else if (c == "skycube") {
-            if (face.empty()) {
-                w.Fail("makes six faces: give an output name with a '*'");
-            }
-            for (int y = 0; y < canvas.height; ++y) {
-                for (int x = 0; x < canvas.width; ++x) {
-                    float d[3];
-                    // Bitmaps keep their bottom row first, and that row is where the cube map's t starts.
-                    CubeDirection(face, (x + 0.5f) / canvas.width, 1 - (y + 0.5f) / canvas.height, d);
-                    canvas.At(x, y) = SkyColor(d, s, w);
-                }
-            }
-        } else if (c == "normalmap") {
-            NormalMap(canvas, w.Option("strength", 4), w.OptionText("from", "luminance") == "alpha");
-        } else if (c == "path") {
-            Path(canvas, w);
-        } else if (c == "blur") {
-            Blur(canvas, w.IntegerIn(1, 0, 256));
-        } else {
+        Painting p{canvas, w, unsigned(w.Option("seed", float(seed))), w.Option("scale", 4), face, fonts};
+        const Command* command = FindCommand(c);
+        if (!command) {
             w.Fail("is not a command");
         }
+        command->paint(p);
     }
     if (canvas.width == 0) {
         throw RecipeError(recipe + ": has no size");
