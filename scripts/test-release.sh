@@ -164,10 +164,13 @@ for suite in bullseye bookworm trixie; do
 
   in_root ./parvo-capture $shot --output frames >/dev/null 2>&1 || true
   same=1
+  # Each root draws with its own Mesa: Debian 12's and 13's give the build's
+  # bytes; Debian 11's Mesa 20.3 rasterises a little differently (a mean of
+  # 2.1 levels, SSIM 0.996). A frame one second off is 6.5 levels and 0.91.
   for frame in frame_000000.png frame_000001.png; do
     [ -f "$package/frames/$frame" ] || { echo "  $suite drew no $frame"; same=0; continue; }
-    build/tools/imagediff/imagediff "$work/host/$frame" "$package/frames/$frame" \
-      --min-ssim 0.98 --max-mean 2 >/dev/null || { echo "  $frame differs from the build's"; same=0; }
+    build/tools/imagediff/imagediff "$work/host/$frame" "$package/frames/$frame" --min-ssim 0.98 --max-mean 4 ||
+      { echo "  $frame differs from the build's"; same=0; }
   done
   if [ $same -eq 1 ]; then pass "release.TheLinuxPackagePlaysTheShowOn-$suite"; else fail "release.TheLinuxPackagePlaysTheShowOn-$suite"; fi
   kill "$xvfb" 2>/dev/null || true
