@@ -88,7 +88,7 @@ TEST(State, SetsItsObjectsBeforeEveryDraw)
 
 TEST(State, FlipsTheWindingForTopOriginRenderTargets)
 {
-    RecordingDevice device(64, 64, false);  // texture origin top-left, as on Direct3D 9
+    CachedDevice device(64, 64, false);  // texture origin top-left, as on Direct3D 9
     State state(&device);
     Texture2D* target = device.CreateTexture2D(32, 32, PixelFormatR8G8B8A8, true);
     Surface* surface = target->GetSurface(0);
