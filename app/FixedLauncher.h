@@ -4,6 +4,7 @@
 // (capture, benchmark) give its choices on their command lines.
 
 #include "torvu/gui/Launcher.h"
+#include "halvex/utils/Ref.h"
 
 #ifdef _WIN32
 #include "halvex/platform/Win32Window.h"
@@ -22,8 +23,7 @@ public:
           multisample(multisample)
     {
     }
-    ~FixedLauncher() override { window->Release(); }
-    Halvex::Window* GetWindow() override { return window; }
+    Halvex::Window* GetWindow() override { return window.Get(); }
     float GetAspect() override { return float(width) / float(height); }
     bool IsMuted() override { return true; }
     int GetOptions() override { return 0; }
@@ -32,7 +32,7 @@ public:
     int GetBackend() override { return Torvu::LauncherBackendDirect3D9; }
 
 private:
-    Halvex::Win32Window* window;
+    Halvex::Ref<Halvex::Win32Window> window;
     int width, height, multisample;
 };
 #else
@@ -46,13 +46,11 @@ public:
     }
     // Over a window that outlives this launcher: it keeps a reference for its life.
     FixedLauncher(Halvex::SDLWindow* shared, int multisample, int deviceOptions)
-        : window(shared), width(shared->GetWidth()), height(shared->GetHeight()), multisample(multisample),
-          deviceOptions(deviceOptions)
+        : window(Halvex::Ref<Halvex::SDLWindow>::Share(shared)), width(shared->GetWidth()), height(shared->GetHeight()),
+          multisample(multisample), deviceOptions(deviceOptions)
     {
-        window->AddRef();
     }
-    ~FixedLauncher() override { window->Release(); }
-    Halvex::Window* GetWindow() override { return window; }
+    Halvex::Window* GetWindow() override { return window.Get(); }
     float GetAspect() override { return float(width) / float(height); }
     bool IsMuted() override { return true; }
     int GetOptions() override { return deviceOptions; }
@@ -61,7 +59,7 @@ public:
     int GetBackend() override { return Torvu::LauncherBackendOpenGL; }
 
 private:
-    Halvex::SDLWindow* window;
+    Halvex::Ref<Halvex::SDLWindow> window;
     int width, height, multisample;
     int deviceOptions = 0;
 };

@@ -5,6 +5,7 @@
 #include "torvu/render/Framebuffer.h"
 #include "halvex/render/GeoStream.h"
 #include "halvex/utils/Matrix4.h"
+#include "halvex/utils/Ref.h"
 
 namespace Parvo {
 
@@ -33,14 +34,14 @@ public:
     Torvu::TexturePointer heights;
     Torvu::TexturePointer puff;
     PuffBuffer* puffs;
-    Halvex::Graphics::InputLayout* layout;
+    Halvex::Ref<Halvex::Graphics::InputLayout> layout;
     float lastCopy = 0;
     // Half the window: the clouds of a smaller picture use its lower left part.
     Torvu::Framebuffer* halfSize;
     Torvu::ProgramPointer overlay;
     Halvex::Graphics::Parameter *overlayTex, *overlayScale, *overlayLimit;
     // The part of the screen quad the clouds are laid over, set each frame.
-    Halvex::Utils::GeoStream* cover;
+    Halvex::Ref<Halvex::Utils::GeoStream> cover;
     // How far from its centre the puff image has any coverage (1 is the
     // middle of its sides; the whole square until the image is read), and its
     // size in texels.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "torvu/loading/AssetPointer.h"
+#include "halvex/utils/Ref.h"
 
 namespace Parvo {
 
@@ -9,7 +10,6 @@ namespace Parvo {
 class Horizon {
 public:
     Horizon();
-    ~Horizon();
     Horizon(const Horizon&) = delete;
     Horizon& operator=(const Horizon&) = delete;
     void Draw();
@@ -18,9 +18,9 @@ public:
     Halvex::Graphics::Parameter *horizon, *time, *normalMap;
     Torvu::TexturePointer cube;
     Torvu::TexturePointer waves;
-    Halvex::Graphics::InputLayout* layout;
-    Halvex::Graphics::VertexBuffer* vertices;
-    Halvex::Graphics::IndexBuffer* indices;
+    Halvex::Ref<Halvex::Graphics::InputLayout> layout;
+    Halvex::Ref<Halvex::Graphics::VertexBuffer> vertices;
+    Halvex::Ref<Halvex::Graphics::IndexBuffer> indices;
 };
 
 } // namespace Parvo

@@ -193,10 +193,9 @@ Lightning::Lightning(int fractals, int cores)
     cameraRight = p->GetParameter("CameraRight");
     cameraPosition = p->GetParameter("CameraPosition");
     texture.Load("Lightning/Lightning.jpg");
-    stream = new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), fractals * 108 + cores * 6);
+    stream = Halvex::Ref<Halvex::Utils::GeoStream>(
+        new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), fractals * 108 + cores * 6));
 }
-
-Lightning::~Lightning() { stream->Release(); }
 
 void Lightning::DrawSideways(float amplitude, float interval)
 {

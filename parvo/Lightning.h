@@ -3,6 +3,7 @@
 #include "LightningNode.h"
 #include "torvu/loading/AssetPointer.h"
 #include "halvex/utils/Array.h"
+#include "halvex/utils/Ref.h"
 
 namespace Parvo {
 
@@ -13,13 +14,12 @@ class Lightning : public Halvex::Utils::Array<LightningNode*> {
 public:
     // Room in the stream for that many fractal bolts (of 3 points and depth 3) and cores.
     Lightning(int fractals, int cores);
-    ~Lightning() override;
 
     // Ribbons widened across the view (sideways) or along the camera's up (upright).
     void DrawSideways(float amplitude, float interval);
     void DrawUpright(float amplitude, float interval);
 
-    Halvex::Utils::GeoStream* GetStream() const { return stream; }
+    Halvex::Utils::GeoStream* GetStream() const { return stream.Get(); }
 
 private:
     void Draw(const Vec3& direction, float amplitude, float interval);
@@ -27,7 +27,7 @@ private:
     Torvu::ProgramPointer program;
     Halvex::Graphics::Parameter *tex, *color, *direction, *cameraRight, *cameraPosition;
     Torvu::TexturePointer texture;
-    Halvex::Utils::GeoStream* stream;
+    Halvex::Ref<Halvex::Utils::GeoStream> stream;
 };
 
 } // namespace Parvo

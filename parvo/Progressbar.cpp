@@ -4,17 +4,10 @@
 
 namespace Parvo {
 
-Progressbar::~Progressbar()
-{
-    if (stream) {
-        stream->Release();
-    }
-}
-
 void Progressbar::Load()
 {
     program.Load("Shaders/Loader.cg");
-    stream = new Halvex::Utils::GeoStream(Torvu::Services::Current()->GetDevice(), 12);
+    stream = Halvex::Ref<Halvex::Utils::GeoStream>(new Halvex::Utils::GeoStream(Torvu::Services::Current()->GetDevice(), 12));
 }
 
 void Progressbar::Run(float progress, float fade, float)

@@ -3,6 +3,7 @@
 #include "torvu/loading/AssetPointer.h"
 #include "torvu/render/Layer.h"
 #include "halvex/render/GeoStream.h"
+#include "halvex/utils/Ref.h"
 
 namespace Parvo {
 
@@ -11,12 +12,11 @@ namespace Parvo {
 // runs it with the loaded fraction as time and the fade as start.
 class Progressbar : public Torvu::Layer {
 public:
-    ~Progressbar() override;
     void Load() override;
     void Run(float progress, float fade, float end) override;
 
     Torvu::ProgramPointer program;
-    Halvex::Utils::GeoStream* stream = nullptr;
+    Halvex::Ref<Halvex::Utils::GeoStream> stream;
 };
 
 } // namespace Parvo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "halvex/graphics/Device.h"
+#include "halvex/utils/Ref.h"
 #include "halvex/utils/Vector3t.h"
 
 #include <vector>
@@ -21,7 +22,6 @@ public:
     static_assert(sizeof(Vertex) == 20, "the puff vertex is 20 bytes");
 
     PuffBuffer(int count, const std::vector<Halvex::Utils::Vector3t<float>>& positions);
-    ~PuffBuffer();
     PuffBuffer(const PuffBuffer&) = delete;
     PuffBuffer& operator=(const PuffBuffer&) = delete;
 
@@ -33,8 +33,8 @@ public:
     int count;
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;  // six per puff, in drawing order
-    Halvex::Graphics::VertexBuffer* vertexBuffer;
-    Halvex::Graphics::IndexBuffer* indexBuffer;
+    Halvex::Ref<Halvex::Graphics::VertexBuffer> vertexBuffer;
+    Halvex::Ref<Halvex::Graphics::IndexBuffer> indexBuffer;
 
 private:
     std::vector<float> keys;  // per index group, reused by the sort

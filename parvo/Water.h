@@ -2,6 +2,7 @@
 
 #include "torvu/loading/AssetPointer.h"
 #include "halvex/render/GeoStream.h"
+#include "halvex/utils/Ref.h"
 
 namespace Parvo {
 
@@ -10,12 +11,11 @@ namespace Parvo {
 class Water {
 public:
     Water();
-    ~Water();
     Water(const Water&) = delete;
     Water& operator=(const Water&) = delete;
     void Draw();
 
-    Halvex::Utils::GeoStream* quad;
+    Halvex::Ref<Halvex::Utils::GeoStream> quad;
     Torvu::ProgramPointer program;
     Halvex::Graphics::Parameter *cameraPosition, *reflectionMap, *normalMap, *time;
     Torvu::ProgramPointer depth;

@@ -18,6 +18,7 @@
 #include "halvex/platform/SDLInputContext.h"
 #endif
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
 
 #include <algorithm>
 
@@ -75,7 +76,9 @@ Demo::~Demo()
     delete input;
     delete blitter;
     delete state;
-    delete superShader;
+    if (superShader) {
+        superShader->Release();
+    }
     if (transform) {
         delete transform;
     }
@@ -222,14 +225,8 @@ int Demo::Run()
     soundSystem = new SoundSystem;
     soundSystem->EnableSpectrum();
     {
-        Halvex::Utils::InputStream* stream = fileSystem->Open(script->GetSoundtrack());
-        try {
-            soundtrack = new Soundtrack(stream);
-        } catch (...) {
-            stream->Release();
-            throw;
-        }
-        stream->Release();
+        const Halvex::Ref<Halvex::Utils::InputStream> stream(fileSystem->Open(script->GetSoundtrack()));
+        soundtrack = new Soundtrack(stream.Get());
     }
     length = soundtrack->GetLength();
 

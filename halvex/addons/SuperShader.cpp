@@ -1,6 +1,7 @@
 #include "SuperShader.h"
 
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
 #include "halvex/render/Transform.h"
 
 #include <cstdio>
@@ -54,13 +55,15 @@ SuperShader::~SuperShader()
     for (int i = 0; i < cache.Count(); ++i) {
         // A later program at the same address must not find this one's parameters.
         Utils::Transform::ReleaseProgram(cache.GetValue(i)->program);
-        delete cache.GetValue(i)->program;
+        cache.GetValue(i)->program->Release();
         delete cache.GetValue(i);
     }
     for (int i = 0; i < shaders.Count(); ++i) {
-        delete shaders[i];
+        shaders[i]->Release();
     }
-    delete defaultSamplerState;
+    if (defaultSamplerState) {
+        defaultSamplerState->Release();
+    }
 }
 
 void SuperShader::Reset()
@@ -194,19 +197,11 @@ SuperShader::ProgramWrapper* SuperShader::Generate()
     const Utils::String defines = GetDefines();
     const Utils::String source = defines + proxy->LoadText("SuperShader.cg", nullptr);
     Graphics::Device* device = proxy->GetDevice();
-    Graphics::Shader* vertex = device->CreateShader(Graphics::ShaderTypeVertex, false, "vsMain", 0, source);
-    Graphics::Shader* pixel = nullptr;
-    Graphics::Program* program = nullptr;
-    try {
-        pixel = device->CreateShader(Graphics::ShaderTypePixel, false, "psMain", 0, source);
-        program = device->CreateProgram(vertex, pixel);
-    } catch (...) {
-        delete pixel;
-        delete vertex;
-        throw;
-    }
-    shaders.Add(vertex);
-    shaders.Add(pixel);
+    Ref<Graphics::Shader> vertex(device->CreateShader(Graphics::ShaderTypeVertex, false, "vsMain", 0, source));
+    Ref<Graphics::Shader> pixel(device->CreateShader(Graphics::ShaderTypePixel, false, "psMain", 0, source));
+    Graphics::Program* program = device->CreateProgram(vertex.Get(), pixel.Get());
+    shaders.Add(vertex.Take());
+    shaders.Add(pixel.Take());
     ProgramWrapper* w = new ProgramWrapper();
     std::memset(w, 0, sizeof *w);
     w->program = program;

@@ -10,7 +10,7 @@ namespace Assets {
 
 Asset* Loader::Load(int type, const String& name, Proxy* proxy)
 {
-    StreamHolder stream(proxy->OpenFile(name));
+    Ref<InputStream> stream(proxy->OpenFile(name));
     try {
         return Load(type, stream.Get(), name, proxy);
     } catch (const Exception& e) {
@@ -27,14 +27,6 @@ Asset* Loader::Load(int type, const String& name, Proxy* proxy)
 Asset* Loader::Load(int type, InputStream* stream, const String& name, Proxy* proxy)
 {
     throw Exception("Unsupported load method");
-}
-
-InputStream* StreamHolder::operator->() const
-{
-    if (!stream) {
-        throw Exception("Managed nullpointer access attempt");
-    }
-    return stream;
 }
 
 } // namespace Assets

@@ -2,6 +2,7 @@
 
 #include "Asset.h"
 #include "halvex/utils/InputStream.h"
+#include "halvex/utils/Ref.h"
 
 namespace Halvex {
 namespace Utils {
@@ -18,27 +19,6 @@ public:
     virtual Asset* Load(int type, InputStream* stream, const String& name, Proxy* proxy);
     virtual bool CanLoad(int type) { return false; }
     virtual String GetName() { return "Unknown Loader"; }
-};
-
-// Releases a stream however the load that opened it ends.
-class StreamHolder {
-public:
-    explicit StreamHolder(InputStream* stream) : stream(stream) {}
-    ~StreamHolder()
-    {
-        if (stream) {
-            stream->Release();
-        }
-    }
-    StreamHolder(const StreamHolder&) = delete;
-    StreamHolder& operator=(const StreamHolder&) = delete;
-
-    // Throws "Managed nullpointer access attempt" when it holds nothing.
-    InputStream* operator->() const;
-    InputStream* Get() const { return stream; }
-
-private:
-    InputStream* stream;
 };
 
 } // namespace Assets

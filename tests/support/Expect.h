@@ -31,9 +31,4 @@ inline std::string LoadFailure(Halvex::Utils::Assets::Proxy& proxy, int type, co
     return message == "(nothing thrown)" ? "(loaded)" : message;
 }
 
-// For std::unique_ptr of reference-counted objects.
-struct Releaser {
-    void operator()(Halvex::Object* o) const { o->Release(); }
-};
-
 } // namespace Testing

@@ -12,6 +12,7 @@
 #include "halvex/utils/BuildFromTinyXml.h"
 #include "halvex/utils/Element.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
 #include "tools/args/Arguments.h"
 
 #include <tinyxml.h>
@@ -92,7 +93,7 @@ int main(int argc, char** argv)
     if (command != "to-rocket" && command != "from-rocket") {
         return Usage();
     }
-    Halvex::Utils::Xml::Element* root = Load(argv[2]);
+    const Halvex::Ref<Halvex::Utils::Xml::Element> root(Load(argv[2]));
     if (!root) {
         return 1;
     }
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
     std::string text;
     try {
         if (command == "to-rocket") {
-            tracks.Read(root);
+            tracks.Read(root.Get());
             int curves = 0;
             text = tracks.WriteRocket(&curves);
             if (curves) {
@@ -108,15 +109,13 @@ int main(int argc, char** argv)
             }
         } else {
             tracks.SetGrid(bpm, tracks.GetRowsPerBeat());
-            tracks.ReadRocket(root);
+            tracks.ReadRocket(root.Get());
             text = tracks.Write();
         }
     } catch (const Halvex::Exception& e) {
         std::fprintf(stderr, "synctool: %s: %s\n", argv[2], e.GetMessage());
-        root->Release();
         return 1;
     }
-    root->Release();
     if (!Save(argv[3], text)) {
         return 1;
     }

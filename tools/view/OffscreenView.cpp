@@ -25,7 +25,7 @@ OffscreenView::OffscreenView(int width, int height, const std::vector<std::strin
 
 OffscreenView::~OffscreenView()
 {
-    delete superShader;
+    superShader->Release();
     delete state;
     delete transform;
     proxy->Release();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #ifdef __linux__
@@ -60,35 +61,6 @@ const unsigned flagContinueSolid = 0x10;
 const unsigned flagDirectoryMask = 0xE0;
 const unsigned flagHasData = 0x8000;
 
-class FileHolder {
-public:
-    explicit FileHolder(const char* path) : file(std::fopen(path, "rb")) {}
-    ~FileHolder()
-    {
-        if (file) {
-            std::fclose(file);
-        }
-    }
-    FILE* Get() const { return file; }
-
-private:
-    FILE* file;
-};
-
-// Frees what new[] gave unless ownership moved on.
-class BufferHolder {
-public:
-    BufferHolder() = default;
-    ~BufferHolder() { delete[] bytes; }
-    unsigned char* bytes = nullptr;
-    unsigned char* Release()
-    {
-        unsigned char* b = bytes;
-        bytes = nullptr;
-        return b;
-    }
-};
-
 uint16_t Get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t Get32(const unsigned char* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24)); }
 
@@ -120,7 +92,7 @@ bool ReadAt(FILE* file, int64_t offset, void* destination, size_t count)
 // size against the file before it is used.
 class BlockWalker {
 public:
-    explicit BlockWalker(const String& archivePath) : holder(archivePath.CStr()), file(holder.Get()) {}
+    explicit BlockWalker(const String& archivePath) : holder(std::fopen(archivePath.CStr(), "rb"), std::fclose), file(holder.get()) {}
 
     bool IsOpen() const { return file != nullptr; }
 
@@ -220,21 +192,20 @@ public:
         if (!dataComplete) {
             return nullptr;
         }
-        BufferHolder packed;
-        packed.bytes = new (std::nothrow) unsigned char[entry.packedSize ? entry.packedSize : 1];
-        if (packed.bytes) {
-            PreferLargePages(packed.bytes, entry.packedSize);
+        std::unique_ptr<unsigned char[]> packed(new (std::nothrow) unsigned char[entry.packedSize ? entry.packedSize : 1]);
+        if (packed) {
+            PreferLargePages(packed.get(), entry.packedSize);
         }
-        if (!packed.bytes || !ReadAt(file, dataOffset, packed.bytes, entry.packedSize)) {
+        if (!packed || !ReadAt(file, dataOffset, packed.get(), entry.packedSize)) {
             return nullptr;
         }
-        return packed.Release();
+        return packed.release();
     }
 
     bool IsSolid() const { return solid; }
 
 private:
-    FileHolder holder;
+    const std::unique_ptr<FILE, int (*)(FILE*)> holder;
     FILE* file;
     int64_t fileSize = 0;
     int64_t blockStart = 0;
@@ -277,9 +248,8 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
             *why = String("entry ") + entry.name + " is damaged (impossible sizes)";
             return false;
         }
-        BufferHolder packed;
-        packed.bytes = walker.ReadData(entry);
-        if (!packed.bytes) {
+        std::unique_ptr<unsigned char[]> packed(walker.ReadData(entry));
+        if (!packed) {
             *why = String("entry ") + entry.name + " is cut short, or too large to hold";
             return false;
         }
@@ -289,7 +259,7 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
 
         if (!matches) {
             // An earlier entry of a solid archive: decoded only for the decoder's state.
-            if (!decoder.Decode(packed.bytes, entry.packedSize, entry.unpackVersion, entry.method,
+            if (!decoder.Decode(packed.get(), entry.packedSize, entry.unpackVersion, entry.method,
                                 continueSolid, key, nullptr, entry.unpackedSize)) {
                 *why = String("entry ") + entry.name + ", before " + wantedName + " in the solid archive, is damaged";
                 return false;
@@ -310,37 +280,36 @@ bool Extract(const String& archivePath, const String& wantedName, const String& 
                 if (decrypt) {
                     // The cipher runs on whole blocks; the padding after the data is the entry's own.
                     const size_t padded = std::min<size_t>(step, entry.packedSize - done);
-                    decoder.DecryptStored(packed.bytes + done, padded);
+                    decoder.DecryptStored(packed.get() + done, padded);
                 }
-                crc = crc32(crc, packed.bytes + done, uInt(length));
+                crc = crc32(crc, packed.get() + done, uInt(length));
             }
             if ((uint32_t)crc != entry.crc) {
                 *why = String("entry ") + entry.name + " is damaged, or the password is wrong";
                 return false;
             }
             *resultSize = entry.unpackedSize;
-            *result = packed.Release();
+            *result = packed.release();
             return true;
         }
-        BufferHolder output;
-        output.bytes = new (std::nothrow) unsigned char[entry.unpackedSize ? entry.unpackedSize : 1];
-        if (!output.bytes) {
+        std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[entry.unpackedSize ? entry.unpackedSize : 1]);
+        if (!output) {
             *why = String("not enough memory for entry ") + entry.name;
             return false;
         }
-        if (!decoder.Decode(packed.bytes, entry.packedSize, entry.unpackVersion, entry.method, continueSolid, key,
-                            output.bytes, entry.unpackedSize)) {
+        if (!decoder.Decode(packed.get(), entry.packedSize, entry.unpackVersion, entry.method, continueSolid, key,
+                            output.get(), entry.unpackedSize)) {
             *why = String("entry ") + entry.name + " is damaged, or the password is wrong";
             return false;
         }
         // A wrong password shows here, as damaged data does.
-        uLong crc = crc32(crc32(0L, Z_NULL, 0), output.bytes, entry.unpackedSize);
+        uLong crc = crc32(crc32(0L, Z_NULL, 0), output.get(), entry.unpackedSize);
         if ((uint32_t)crc != entry.crc) {
             *why = String("entry ") + entry.name + " is damaged, or the password is wrong";
             return false;
         }
         *resultSize = entry.unpackedSize;
-        *result = output.Release();
+        *result = output.release();
         return true;
     }
     *why = String("no entry ") + wantedName + " in the archive " + archivePath;

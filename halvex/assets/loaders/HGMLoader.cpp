@@ -4,11 +4,11 @@
 #include "halvex/assets/Geometry.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
 #include "halvex/utils/UtilsException.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace Halvex {
@@ -87,7 +87,7 @@ Asset* HGMLoader::Load(int type, const String& name, Proxy* proxy)
         mesh->AddRef();
         return mesh;
     }
-    StreamHolder stream(proxy->OpenFile(name));
+    Ref<InputStream> stream(proxy->OpenFile(name));
     return Load(type, stream.operator->(), name, proxy);
 }
 
@@ -112,8 +112,7 @@ Asset* HGMLoader::Load(int type, InputStream* stream, const String& name, Proxy*
     }
     const BufferMode mode = ModeFromFlag(proxy);
 
-    std::unique_ptr<Geometry, void (*)(Geometry*)> geometry(new Geometry(proxy->GetDevice()),
-                                                            [](Geometry* g) { g->Release(); });
+    Ref<Geometry> geometry(new Geometry(proxy->GetDevice()));
     geometry->vertexCount = in.Int();
     const int32_t streamCount = in.Int();
     if (geometry->vertexCount < 0 || streamCount < 0) {
@@ -231,7 +230,7 @@ Asset* HGMLoader::Load(int type, InputStream* stream, const String& name, Proxy*
     mesh.vertexCount = geometry->vertexCount;
     mesh.primitive = primitive;
     geometry->subMeshes.Add(mesh);
-    return geometry.release();
+    return geometry.Take();
 }
 
 void HGMLoader::Skip(InputStream* stream)

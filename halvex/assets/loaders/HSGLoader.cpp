@@ -6,12 +6,12 @@
 #include "halvex/assets/Scene.h"
 #include "halvex/scenegraph/KeyframedController.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
 #include "halvex/utils/UtilsException.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace Halvex {
@@ -26,10 +26,6 @@ namespace {
 // Deeper trees than this are taken for a damaged file rather than recursed into.
 const int maxNodeDepth = 1000;
 
-// Releases an object under construction if reading it fails.
-template <class T> using Owned = std::unique_ptr<T, void (*)(Object*)>;
-template <class T> Owned<T> Own(T* object) { return Owned<T>(object, [](Object* o) { o->Release(); }); }
-
 // The key-frame walk relies on finite times in order, as the format stores
 // them; a damaged file must not reach it otherwise.
 void CheckKeyTime(float time, float previous, int index)
@@ -42,13 +38,13 @@ void CheckKeyTime(float time, float previous, int index)
 Animation* ReadAnimation(BinaryReader& in)
 {
     const int32_t channels = in.Count(4);
-    Owned<Animation> animation = Own(new Animation(channels));
+    Ref<Animation> animation(new Animation(channels));
     for (int c = 0; c < channels; ++c) {
         const String type = in.Text();
         if (type == "none") {
             animation->SetController(c, new ConstantController(in.Float()));
         } else if (type == "linear") {
-            Owned<LinearController> controller = Own(new LinearController);
+            Ref<LinearController> controller(new LinearController);
             const int32_t keys = in.Count(8);
             for (int k = 0; k < keys; ++k) {
                 LinearKeyframe key;
@@ -57,9 +53,9 @@ Animation* ReadAnimation(BinaryReader& in)
                 CheckKeyTime(key.time, k > 0 ? controller->keys[k - 1].time : 0, k);
                 controller->AddKey(key);
             }
-            animation->SetController(c, controller.release());
+            animation->SetController(c, controller.Take());
         } else if (type == "bezier") {
-            Owned<BezierController> controller = Own(new BezierController);
+            Ref<BezierController> controller(new BezierController);
             const int32_t keys = in.Count(24);
             for (int k = 0; k < keys; ++k) {
                 BezierKeyframe key;
@@ -71,12 +67,12 @@ Animation* ReadAnimation(BinaryReader& in)
                 CheckKeyTime(key.time, k > 0 ? controller->keys[k - 1].time : 0, k);
                 controller->AddKey(key);
             }
-            animation->SetController(c, controller.release());
+            animation->SetController(c, controller.Take());
         } else {
             throw UtilsException(String("Unsupported Controller Type: ") + type);
         }
     }
-    return animation.release();
+    return animation.Take();
 }
 
 template <class T> void ReadParameters(BinaryReader& in, T* target)
@@ -254,7 +250,7 @@ void ReadSkins(Loading& l)
     BinaryReader& in = l.in;
     const int32_t skins = in.Count(8);
     for (int i = 0; i < skins; ++i) {
-        Owned<Skin> skin = Own(new Skin);
+        Ref<Skin> skin(new Skin);
         skin->id = in.Text();
         skin->name = in.Text();
         skin->geometry = Find(l.scene->meshes, in.Text());
@@ -264,7 +260,7 @@ void ReadSkins(Loading& l)
         for (float& v : skin->bindShapeMatrix.m) {
             v = in.Float();
         }
-        PendingSkin pending{skin.get(), {}};
+        PendingSkin pending{skin.Get(), {}};
         const int32_t joints = in.Count(4);
         if (joints > Skin::maxBones) {
             throw UtilsException(String("Skin ") + skin->id + " has " + String(joints) + " bones; at most " +
@@ -294,7 +290,7 @@ void ReadSkins(Loading& l)
         const String id = skin->id;
         Forget(l.skins, Find(l.scene->skins, id));
         l.skins.push_back(pending);
-        Store(l.scene->skins, id, skin.release());
+        Store(l.scene->skins, id, skin.Take());
     }
 }
 
@@ -303,17 +299,17 @@ void ReadCameras(Loading& l)
     BinaryReader& in = l.in;
     const int32_t cameras = in.Count(16);
     for (int i = 0; i < cameras; ++i) {
-        Owned<Camera> camera = Own(new Camera);
+        Ref<Camera> camera(new Camera);
         camera->id = in.Text();
         camera->name = in.Text();
         const String node = in.Text();
-        ReadParameters(in, camera.get());
+        ReadParameters(in, camera.Get());
         const String id = camera->id;
         Forget(l.cameras, Find(l.scene->cameras, id));
         if (node.Length() > 0) {
-            l.cameras.push_back({camera.get(), node});
+            l.cameras.push_back({camera.Get(), node});
         }
-        Store(l.scene->cameras, id, camera.release());
+        Store(l.scene->cameras, id, camera.Take());
     }
 }
 
@@ -324,11 +320,11 @@ void ReadLights(Loading& l)
     for (int i = 0; i < lights; ++i) {
         const String id = in.Text();
         const String lightName = in.Text();
-        Owned<Light> light = Own(new Light(LightType(in.Text())));
+        Ref<Light> light(new Light(LightType(in.Text())));
         light->id = id;
         light->name = lightName;
-        ReadParameters(in, light.get());
-        Store(l.scene->lights, id, light.release());
+        ReadParameters(in, light.Get());
+        Store(l.scene->lights, id, light.Take());
     }
 }
 
@@ -338,14 +334,14 @@ void ReadMaterials(Loading& l)
     BinaryReader& in = l.in;
     const int32_t materials = in.Count(20);
     for (int i = 0; i < materials; ++i) {
-        Owned<Material> material = Own(new Material);
+        Ref<Material> material(new Material);
         material->id = in.Text();
         material->name = in.Text();
         const String program = in.Text();
         if (program.Length() > 0) {
             material->SetProgram(l.proxy->LoadProgram(program, nullptr));
         }
-        ReadParameters(in, material.get());
+        ReadParameters(in, material.Get());
         const int32_t textures = in.Count(8);
         for (int t = 0; t < textures; ++t) {
             const String parameter = in.Text();
@@ -355,7 +351,7 @@ void ReadMaterials(Loading& l)
             }
         }
         const String id = material->id;
-        Store(l.scene->materials, id, material.release());
+        Store(l.scene->materials, id, material.Take());
     }
 }
 
@@ -410,11 +406,11 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
     }
     const int colon = name.IndexOf(':', 0);
     const String path = colon < 0 ? name : name.SubString(0, colon);
-    StreamHolder stream(proxy->OpenFile(path));
+    Ref<InputStream> stream(proxy->OpenFile(path));
     Loading l{BinaryReader(stream.operator->(), "Truncated HSG file"), proxy, path, nullptr, 0, 0, {}, {}};
     l.version = ReadVersion(l.in);
-    Owned<Scene> scene = Own(new Scene);
-    l.scene = scene.get();
+    Ref<Scene> scene(new Scene);
+    l.scene = scene.Get();
     l.clipDepthFlag = proxy->GetDevice() && proxy->GetDevice()->HasSymmetricDepthRange() ? 1 : 0;
     // The chunks in the file's order.
     ReadMeshes(l);
@@ -424,7 +420,7 @@ Asset* HSGLoader::Load(int type, const String& name, Proxy* proxy)
     ReadMaterials(l);
     ReadNodes(l);
     Resolve(l);
-    return scene.release();
+    return scene.Take();
 }
 
 } // namespace Loaders

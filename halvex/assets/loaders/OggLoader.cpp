@@ -10,7 +10,7 @@ namespace Loaders {
 
 Asset* OggLoader::Load(int type, const String& name, Proxy* proxy)
 {
-    StreamHolder stream(proxy->OpenFile(name));
+    Ref<InputStream> stream(proxy->OpenFile(name));
     const int size = stream->GetSize();
     char* bytes = new char[size > 0 ? size : 1];
     stream->Read(bytes, 1, size);

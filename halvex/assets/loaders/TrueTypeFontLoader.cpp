@@ -3,6 +3,7 @@
 #include "halvex/assets/Font.h"
 #include "halvex/assets/Proxy.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -52,16 +53,6 @@ bool Drawable(FT_GlyphSlot glyph, int p)
     return w <= double(limit) * 64 && h <= double(limit) * 64;
 }
 
-struct FaceHolder {
-    FT_Face face = nullptr;
-    ~FaceHolder()
-    {
-        if (face) {
-            FT_Done_Face(face);
-        }
-    }
-};
-
 } // namespace
 
 Asset* TrueTypeFontLoader::Load(int type, const String& name, Proxy* proxy)
@@ -78,13 +69,14 @@ Asset* TrueTypeFontLoader::Load(int type, const String& name, Proxy* proxy)
 
     std::vector<unsigned char> file;
     {
-        StreamHolder stream(proxy->OpenFile(pieces[0]));
+        Ref<InputStream> stream(proxy->OpenFile(pieces[0]));
         file.resize(stream->GetSize());
         stream->Read(file.data(), 1, (int)file.size());
     }
     // The face reads the bytes in place; they outlive it.
-    FaceHolder holder;
-    const FT_Error opened = FT_New_Memory_Face(library, file.data(), (FT_Long)file.size(), 0, &holder.face);
+    FT_Face opening = nullptr;
+    const FT_Error opened = FT_New_Memory_Face(library, file.data(), (FT_Long)file.size(), 0, &opening);
+    const std::unique_ptr<FT_FaceRec, FT_Error (*)(FT_Face)> face(opening, FT_Done_Face);
     if (opened == FT_Err_Unknown_File_Format) {
         throw Exception("Unknown file format");
     }
@@ -92,14 +84,14 @@ Asset* TrueTypeFontLoader::Load(int type, const String& name, Proxy* proxy)
         throw Exception("Error loading font");
     }
     const int p = pieces[1].ToInt();
-    if (p < 1 || p > maxPixelSize || FT_Set_Pixel_Sizes(holder.face, 0, p) != 0) {
+    if (p < 1 || p > maxPixelSize || FT_Set_Pixel_Sizes(face.get(), 0, p) != 0) {
         throw Exception("Error setting font pixel size");
     }
 
     const int n = 16 * p;
     const float s = (float(n) / float(n + 1)) * (1.0f / float(n));
     std::vector<unsigned char> atlas(size_t(n) * n * 4, 0);
-    std::unique_ptr<Font, void (*)(Font*)> font(new Font(proxy->GetDevice()), [](Font* f) { f->Release(); });
+    Ref<Font> font(new Font(proxy->GetDevice()));
     int x = 0, y = 0;
     for (int c = 0; c < Font::glyphCount; ++c) {
         int width = 0, rows = 0, left = 0, top = 0;
@@ -110,10 +102,10 @@ Asset* TrueTypeFontLoader::Load(int type, const String& name, Proxy* proxy)
         // So does a glyph more than a few cells a side: no sound face draws a
         // character several ems wide at its em size, and a damaged one can
         // ask for bitmaps of millions of pixels, of which a cell keeps p x p.
-        if (FT_Load_Char(holder.face, c, FT_LOAD_DEFAULT) == 0 && Drawable(holder.face->glyph, p) &&
-            (holder.face->glyph->format == FT_GLYPH_FORMAT_BITMAP ||
-             FT_Render_Glyph(holder.face->glyph, FT_RENDER_MODE_NORMAL) == 0)) {
-            FT_GlyphSlot g = holder.face->glyph;
+        if (FT_Load_Char(face.get(), c, FT_LOAD_DEFAULT) == 0 && Drawable(face->glyph, p) &&
+            (face->glyph->format == FT_GLYPH_FORMAT_BITMAP ||
+             FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)) {
+            FT_GlyphSlot g = face->glyph;
             // What overhangs the cell is not kept, so the rectangle stops at its edge.
             width = std::min((int)g->bitmap.width, p);
             rows = std::min((int)g->bitmap.rows, p);
@@ -148,7 +140,7 @@ Asset* TrueTypeFontLoader::Load(int type, const String& name, Proxy* proxy)
     font->SetTexture(texture);
     texture->SetData(0, atlas.data(), true);
     font->SetCellSize((float)p);
-    return font.release();
+    return font.Take();
 }
 
 } // namespace Loaders

@@ -45,7 +45,7 @@ int16_t Read16(InputStream* s)
 Asset* WavLoader::Load(int type, const String& name, Proxy* proxy)
 {
     const int colon = name.IndexOf(':', 0);
-    StreamHolder holder(proxy->OpenFile(colon < 0 ? name : name.SubString(0, colon)));
+    Ref<InputStream> holder(proxy->OpenFile(colon < 0 ? name : name.SubString(0, colon)));
     InputStream* s = holder.operator->();
 
     char id[4] = {};

@@ -17,7 +17,7 @@ Asset* XmlLoader::Load(int type, const String& name, Proxy* proxy)
 {
     std::vector<char> text;
     {
-        StreamHolder stream(proxy->OpenFile(name));
+        Ref<InputStream> stream(proxy->OpenFile(name));
         const int size = stream->GetSize();
         text.assign(size + Xml::tinyXmlTerminator, 0);
         stream->Read(text.data(), 1, size);

@@ -125,7 +125,7 @@ Program* CGShadingContext::CreateProgram(Shader* vertexShader, Shader* pixelShad
     CGHalvexProgram* program =
         new CGHalvexProgram(static_cast<CGShader*>(vertexShader), static_cast<CGShader*>(pixelShader));
     if (errorPending) {
-        delete program;
+        program->Release();
         ThrowPendingCgError();
     }
     return program;

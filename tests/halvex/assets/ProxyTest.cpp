@@ -278,17 +278,6 @@ TEST(Proxy, ServicesAreReferencedAndTexturesChecked)
     device->Release();
 }
 
-TEST(Proxy, StreamHolderRefusesEmptyAccess)
-{
-    StreamHolder holder(nullptr);
-    try {
-        holder->GetSize();
-        ADD_FAILURE();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.GetMessage(), "Managed nullpointer access attempt");
-    }
-}
-
 TEST(Proxy, DefaultLoaderFormsReleaseTheirStream)
 {
     MapFileSystem* files = new MapFileSystem;

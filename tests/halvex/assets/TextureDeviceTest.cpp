@@ -3,6 +3,7 @@
 #include "tests/TestFiles.h"
 #include "halvex/graphics/opengl/OpenGLDevice.h"
 #include "halvex/platform/SDLWindow.h"
+#include "halvex/utils/Ref.h"
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/ReadPixel.h"
 
@@ -46,17 +47,13 @@ float4 psMain(float3 uv : TEXCOORD0) : COLOR
 }
 )";
 
-struct Releaser {
-    void operator()(Object* o) const { o->Release(); }
-};
-
 } // namespace
 
 TEST(TextureDevice, MipChainsAndCubeMapsUploadAndSample)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
-    std::unique_ptr<SDLWindow, Releaser> window(new SDLWindow(64, 64, "texture test", false));
-    std::unique_ptr<Device, Releaser> device(CreateOpenGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0));
+    Halvex::Ref<SDLWindow> window(new SDLWindow(64, 64, "texture test", false));
+    Halvex::Ref<Device> device(CreateOpenGLDevice(window.Get(), DepthStencilFormatD24S8, 0, 0));
     Testing::MapFileSystem* files = new Testing::MapFileSystem;
     files->files["red4.png"] = SolidPng(4, 255, 0, 0);
     files->files["green2.png"] = SolidPng(2, 0, 255, 0);
@@ -68,7 +65,7 @@ TEST(TextureDevice, MipChainsAndCubeMapsUploadAndSample)
     }
     files->files["Shaders/Sample.cg"] = shader;
     {
-        Utils::Assets::Proxy proxy(files, device.get(), nullptr, nullptr);
+        Utils::Assets::Proxy proxy(files, device.Get(), nullptr, nullptr);
         Texture2D* chain = proxy.LoadTexture2D("red4.png;green2.png;blue1.png", nullptr);
         TextureCube* sky = proxy.LoadTextureCube("sky_*.png", nullptr);
         Program* program = proxy.LoadProgram("Shaders/Sample.cg", nullptr);
@@ -140,14 +137,14 @@ float4 psMain(float4 color : COLOR0, float2 uv : TEXCOORD0) : COLOR
 TEST(TextureDevice, TextDrawsWhereTheLayoutPutsIt)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
-    std::unique_ptr<SDLWindow, Releaser> window(new SDLWindow(128, 64, "text test", false));
-    std::unique_ptr<Device, Releaser> device(CreateOpenGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0));
+    Halvex::Ref<SDLWindow> window(new SDLWindow(128, 64, "text test", false));
+    Halvex::Ref<Device> device(CreateOpenGLDevice(window.Get(), DepthStencilFormatD24S8, 0, 0));
     Testing::MapFileSystem* files = new Testing::MapFileSystem;
     const TestFiles::Bytes carlito = TestFiles::Read(PARVO_FONT_FILE);
     files->files["Fonts/calibri.ttf"] = std::string(carlito.begin(), carlito.end());
     files->files["Shaders/Text.cg"] = textShader;
     {
-        Utils::Assets::Proxy proxy(files, device.get(), nullptr, nullptr);
+        Utils::Assets::Proxy proxy(files, device.Get(), nullptr, nullptr);
         Utils::Assets::Font* font = proxy.LoadFont("Fonts/calibri.ttf:24", nullptr);
         Program* program = proxy.LoadProgram("Shaders/Text.cg", nullptr);
         device->SetProgram(program);

@@ -1,5 +1,6 @@
 #include "halvex/platform/SDLInputContext.h"
 #include "halvex/platform/SDLWindow.h"
+#include "halvex/utils/Ref.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
-        window.reset(new SDLWindow(320, 240, "input test", true));
-        context.reset(new SDLInputContext(window.get()));
+        window.Reset(new SDLWindow(320, 240, "input test", true));
+        context.Reset(new SDLInputContext(window.Get()));
         PumpWindowMessages();  // what the window system said on creation
         Drain();
     }
@@ -117,12 +118,8 @@ protected:
         return events;
     }
 
-    // Custom releasers: both are reference counted objects.
-    struct Releaser {
-        void operator()(Object* o) const { o->Release(); }
-    };
-    std::unique_ptr<SDLWindow, Releaser> window;
-    std::unique_ptr<SDLInputContext, Releaser> context;
+    Halvex::Ref<SDLWindow> window;
+    Halvex::Ref<SDLInputContext> context;
 };
 
 } // namespace
@@ -179,25 +176,25 @@ TEST_F(WindowTest, MouseEventsAndTheWheel)
 
 TEST_F(WindowTest, CloseRequestsAreConsumedOnce)
 {
-    EXPECT_FALSE(ConsumeCloseRequest(window.get()));
+    EXPECT_FALSE(ConsumeCloseRequest(window.Get()));
     SDL_Event close = {};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     close.window.windowID = window->GetId();
     Push(close);
     PumpWindowMessages();
-    EXPECT_TRUE(ConsumeCloseRequest(window.get()));
-    EXPECT_FALSE(ConsumeCloseRequest(window.get()));
+    EXPECT_TRUE(ConsumeCloseRequest(window.Get()));
+    EXPECT_FALSE(ConsumeCloseRequest(window.Get()));
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     Push(quit);
     PumpWindowMessages();
-    EXPECT_TRUE(ConsumeCloseRequest(window.get()));
+    EXPECT_TRUE(ConsumeCloseRequest(window.Get()));
 }
 
 TEST_F(WindowTest, EventsForAWindowWithoutAContextAreDropped)
 {
-    context.reset();
+    context.Reset();
     SDL_Event move = {};
     move.type = SDL_MOUSEMOTION;
     move.motion.windowID = window->GetId();
@@ -205,7 +202,7 @@ TEST_F(WindowTest, EventsForAWindowWithoutAContextAreDropped)
     Push(Key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A));
     PumpWindowMessages();
     // A context made afterwards must not receive what came while there was none.
-    context.reset(new SDLInputContext(window.get()));
+    context.Reset(new SDLInputContext(window.Get()));
     PumpWindowMessages();
     EXPECT_TRUE(Drain().empty());
     Push(Key(SDL_KEYDOWN, SDLK_b, SDL_SCANCODE_B));

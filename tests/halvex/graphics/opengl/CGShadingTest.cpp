@@ -3,6 +3,7 @@
 #include "halvex/graphics/opengl/SDLGLDevice.h"
 #include "halvex/platform/SDLWindow.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
 #include "halvex/render/Transform.h"
 
 #include "tests/support/Expect.h"
@@ -22,7 +23,6 @@ using namespace Halvex::Graphics;
 
 namespace {
 
-using Testing::Releaser;
 
 std::string Message(const std::function<void()>& f, int* code = nullptr)
 {
@@ -57,8 +57,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
-        window.reset(new SDLWindow(64, 64, "cg test", false));
-        device.reset(new SDLGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0, CGShadingContext::Make));
+        window.Reset(new SDLWindow(64, 64, "cg test", false));
+        device.Reset(new SDLGLDevice(window.Get(), DepthStencilFormatD24S8, 0, 0, CGShadingContext::Make));
         vs.reset(device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, vertexSource));
         ps.reset(device->CreateShader(ShaderTypePixel, false, "psMain", 0, pixelSource));
         program.reset(device->CreateProgram(vs.get(), ps.get()));
@@ -81,8 +81,8 @@ protected:
         return v;
     }
 
-    std::unique_ptr<SDLWindow, Releaser> window;
-    std::unique_ptr<SDLGLDevice, Releaser> device;
+    Halvex::Ref<SDLWindow> window;
+    Halvex::Ref<SDLGLDevice> device;
     std::unique_ptr<Shader> vs, ps;
     std::unique_ptr<Program> program;
 };
@@ -200,7 +200,7 @@ TEST_F(CGShadingTest, DrawsATexturedTransformedQuad)
     SamplerStateDesc point = {FilterModePoint, FilterModePoint, FilterModeNone, AddressModeClamp, AddressModeClamp, 0};
     std::unique_ptr<SamplerState> sampler(device->CreateSamplerState(&point));
 
-    Utils::Transform transform(device.get());
+    Utils::Transform transform(device.Get());
     transform.Translate(0.5f, 0.5f, 0);  // into the upper-right quarter of the window
 
     device->SetProgram(program.get());

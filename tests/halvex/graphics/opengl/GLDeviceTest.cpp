@@ -3,6 +3,7 @@
 #include "halvex/graphics/opengl/SDLGLDevice.h"
 #include "halvex/platform/SDLWindow.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
 #include "tests/support/FixedFunctionContext.h"
 
 #include "tests/support/Expect.h"
@@ -21,7 +22,6 @@ using namespace Halvex::Graphics;
 
 namespace {
 
-using Testing::Releaser;
 
 std::string Message(const std::function<void()>& f, int* code = nullptr)
 {
@@ -39,8 +39,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
-        window.reset(new SDLWindow(64, 64, "device test", false));
-        device.reset(new SDLGLDevice(window.get(), DepthStencilFormatD24S8, 0, 0, Testing::FixedFunctionContext::Make));
+        window.Reset(new SDLWindow(64, 64, "device test", false));
+        device.Reset(new SDLGLDevice(window.Get(), DepthStencilFormatD24S8, 0, 0, Testing::FixedFunctionContext::Make));
         program.reset(device->CreateProgram(nullptr, nullptr));
         device->SetProgram(program.get());
         const InputElement elements[2] = {{0, 0, 3, 0, DataTypeFloat32, 0}, {3, 0, 4, 12, DataTypeUInt8, 1}};
@@ -61,8 +61,8 @@ protected:
         return buffer;
     }
 
-    std::unique_ptr<SDLWindow, Releaser> window;
-    std::unique_ptr<SDLGLDevice, Releaser> device;
+    Halvex::Ref<SDLWindow> window;
+    Halvex::Ref<SDLGLDevice> device;
     std::unique_ptr<Program> program;
     std::unique_ptr<InputLayout> layout;
     std::unique_ptr<RasterizerState> noCull;
@@ -89,7 +89,7 @@ TEST_F(GLDeviceTest, CreationRejectsDepthFormats)
     for (auto c : cases) {
         int code = -1;
         EXPECT_EQ(Message([&] {
-                      SDLGLDevice other(window.get(), DepthStencilFormat(c.format), 0, 0,
+                      SDLGLDevice other(window.Get(), DepthStencilFormat(c.format), 0, 0,
                                         Testing::FixedFunctionContext::Make);
                   },
                           &code),
@@ -568,10 +568,10 @@ TEST_F(GLStatesTest, CullModesFrontFacesAndScissor)
 
 TEST_F(GLDeviceTest, TheContractReadsTheBackBufferBackAndWaitsForTheWork)
 {
-    Device& contract = *device;
+    Device& contract = *device.Get();
     contract.Clear(ClearColor | ClearDepth, 1, 0, 0, 1, 1, 0);
-    std::unique_ptr<VertexBuffer, Releaser> top(Quad(-1, 0, 1, 1, 0, 255, 0));
-    contract.SetVertexBuffer(0, top.get());
+    Halvex::Ref<VertexBuffer> top(Quad(-1, 0, 1, 1, 0, 255, 0));
+    contract.SetVertexBuffer(0, top.Get());
     contract.Draw(0, 6);
     contract.Finish();
     // Top row first: green over red; bottom row first: the other way round.
