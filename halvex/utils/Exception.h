@@ -23,4 +23,25 @@ protected:
     const char* message;
 };
 
+// A platform call that failed: the framework's message and code as any
+// failure has them, plus which call it was and the result it gave, for the
+// log of whoever reports it. The call and result name are literals.
+class CallException : public Exception {
+public:
+    CallException(const char* message, int code, const char* call, int32_t result, const char* resultName)
+        : Exception(message, code), call(call), result(result), resultName(resultName)
+    {
+    }
+
+    const char* GetCall() const { return call; }
+    int32_t GetResult() const { return result; }
+    // Null when the result has no known name.
+    const char* GetResultName() const { return resultName; }
+
+private:
+    const char* call;
+    int32_t result;
+    const char* resultName;
+};
+
 } // namespace Halvex

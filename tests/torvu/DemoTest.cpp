@@ -292,16 +292,29 @@ TEST(RunGuarded, EveryFailureEndsTheProgramWithItsMessage)
         const char* what;
         std::function<int()> body;
         const char* message;  // null: no report, the body's result 7
+        const char* log;      // what goes to standard error before the box
     } cases[] = {
-        {"a result", [] { return 7; }, nullptr},
-        {"the framework's", []() -> int { throw Halvex::Exception("no program set"); }, "no program set"},
+        {"a result", [] { return 7; }, nullptr, ""},
+        {"the framework's", []() -> int { throw Halvex::Exception("no program set"); }, "no program set", ""},
         {"a copied message", []() -> int { throw Halvex::Utils::UtilsException(Halvex::Utils::String("a ") + "copy"); },
-         "a copy"},
-        {"out of memory", []() -> int { throw std::bad_alloc(); }, "Out of memory"},
-        {"a standard one", []() -> int { throw std::runtime_error("the disk is full"); }, "the disk is full"},
-        {"anything", []() -> int { throw 42; }, "An unknown failure"},
+         "a copy", ""},
+        {"a platform call's",
+         []() -> int {
+             throw Halvex::CallException("Clear operation failed", 0, "IDirect3DDevice9::Clear", int32_t(0x8876086C),
+                                         "D3DERR_INVALIDCALL");
+         },
+         "Clear operation failed", "IDirect3DDevice9::Clear failed: D3DERR_INVALIDCALL (0x8876086C)\n"},
+        {"a platform call's unnamed result",
+         []() -> int {
+             throw Halvex::CallException("Error creating texture", 0, "IDirect3DDevice9::CreateTexture", -1, nullptr);
+         },
+         "Error creating texture", "IDirect3DDevice9::CreateTexture failed: unknown result (0xFFFFFFFF)\n"},
+        {"out of memory", []() -> int { throw std::bad_alloc(); }, "Out of memory", ""},
+        {"a standard one", []() -> int { throw std::runtime_error("the disk is full"); }, "the disk is full", ""},
+        {"anything", []() -> int { throw 42; }, "An unknown failure", ""},
     };
     for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
         try {
             EXPECT_EQ(Torvu::RunGuarded(c.body), 7) << c.what;
             EXPECT_EQ(c.message, nullptr) << c.what;
@@ -310,6 +323,7 @@ TEST(RunGuarded, EveryFailureEndsTheProgramWithItsMessage)
             EXPECT_EQ(r.message, c.message) << c.what;
             EXPECT_EQ(r.caption, "Unhandled Exception") << c.what;
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log) << c.what;
     }
     Torvu::SetFatalErrorHandler(before);
 }

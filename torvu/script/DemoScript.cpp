@@ -83,7 +83,7 @@ DemoScript::DemoScript(const String& name, Halvex::Utils::Assets::Proxy* proxy) 
         ReadHeader();
     } catch (const Exception& e) {
         ReleaseOwned();
-        FatalError(e.GetMessage(), "Error Parsing Script");
+        FatalError(e, "Error Parsing Script");
     } catch (...) {
         ReleaseOwned();
         throw;
@@ -341,7 +341,7 @@ void DemoScript::BuildTimeline()
             }
         }
     } catch (const Exception& e) {
-        FatalError(e.GetMessage(), "DemoScript Parser");
+        FatalError(e, "DemoScript Parser");
     }
 }
 
@@ -495,7 +495,7 @@ TimelineElement* DemoScript::CreateLayer(Element* e)
             layer->Run(0, 0, 1.0f);
             StepLoader();
         } catch (const Exception& failure) {
-            FatalError(failure.GetMessage(), String("Error Loading Layer: ") + name);
+            FatalError(failure, String("Error Loading Layer: ") + name);
         }
         loaded[layer] = true;
         layerLoads.Add(LayerLoad{name, Halvex::Utils::Now() - started});

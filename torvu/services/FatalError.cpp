@@ -1,5 +1,10 @@
 #include "FatalError.h"
 
+#include "halvex/utils/Exception.h"
+#ifdef _WIN32
+#include "halvex/utils/WindowsApi.h"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,21 +31,33 @@ void FatalError(const Halvex::Utils::String& message, const Halvex::Utils::Strin
     std::exit(1);
 }
 
+void FatalError(const std::exception& failure, const Halvex::Utils::String& caption)
+{
+    if (const auto* call = dynamic_cast<const Halvex::CallException*>(&failure)) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s failed: %s (0x%08X)\n", call->GetCall(),
+                      call->GetResultName() ? call->GetResultName() : "unknown result", unsigned(call->GetResult()));
+        std::fputs(line, stderr);
+#ifdef _WIN32
+        OutputDebugStringA(line);
+#endif
+    }
+    // The message is copied out first: the handler may throw, and the
+    // failure it reports goes when the caller's catch block ends.
+    FatalError(Halvex::Utils::String(failure.what()), caption);
+}
+
 int RunGuardedCall(int (*body)(void* context), void* context)
 {
-    // The message is copied out first: the handler may throw, and the
-    // exception it reports goes when its catch block ends.
-    Halvex::Utils::String message;
     try {
         return body(context);
     } catch (const std::bad_alloc&) {
-        message = "Out of memory";
+        FatalError("Out of memory", "Unhandled Exception");
     } catch (const std::exception& e) {
-        message = e.what();
+        FatalError(e, "Unhandled Exception");
     } catch (...) {
-        message = "An unknown failure";
+        FatalError("An unknown failure", "Unhandled Exception");
     }
-    FatalError(message, "Unhandled Exception");
 }
 
 FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler newHandler)

@@ -5,6 +5,7 @@
 //   factories  what the device creates
 //   drawing    targets, streams, programs, applying states and drawing
 
+#include "D3D9Check.h"
 #include "D3D9Device.h"
 
 #include "D3D9Shading.h"
@@ -81,9 +82,8 @@ D3D9InputLayout::D3D9InputLayout(IDirect3DDevice9* device, const InputElement* g
         d3dElements[i].UsageIndex = map->indices[a];
     }
     d3dElements[count] = D3DDECL_END();
-    if (FAILED(device->CreateVertexDeclaration(d3dElements, &declaration))) {
-        throw Exception("Error creating input layout");
-    }
+    D3D9Check(device->CreateVertexDeclaration(d3dElements, &declaration),
+              "IDirect3DDevice9::CreateVertexDeclaration", "Error creating input layout");
 }
 
 D3D9InputLayout::~D3D9InputLayout()
@@ -170,24 +170,25 @@ D3D9Device::D3D9Device(Window* window, DepthStencilFormat depthFormat, int multi
     }
     const HRESULT created = direct3D->CreateDevice(adapter, type, this->window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
                                                    &device);
+    const char* failure = "Unable to create the Direct3D 9 device";
     switch (created) {
-    case D3D_OK: break;
-    case D3DERR_NOTAVAILABLE: throw Exception("'Not available error' during device init", ErrorDeviceCreation);
-    case D3DERR_OUTOFVIDEOMEMORY: throw Exception("Out of video memory during init", ErrorDeviceCreation);
-    case D3DERR_DEVICELOST: throw Exception("Device lost during init", ErrorDeviceCreation);
-    case D3DERR_INVALIDCALL: throw Exception("Unsupported device parameters", ErrorDeviceCreation);
-    default: throw Exception("Unable to create the Direct3D 9 device", ErrorDeviceCreation);
+    case D3DERR_NOTAVAILABLE: failure = "'Not available error' during device init"; break;
+    case D3DERR_OUTOFVIDEOMEMORY: failure = "Out of video memory during init"; break;
+    case D3DERR_DEVICELOST: failure = "Device lost during init"; break;
+    case D3DERR_INVALIDCALL: failure = "Unsupported device parameters"; break;
+    default: break;
     }
+    D3D9Check(created, "IDirect3D9::CreateDevice", failure, ErrorDeviceCreation);
     RECT client;
     GetClientRect(this->window, &client);
     viewport[2] = client.right - client.left;
     viewport[3] = client.bottom - client.top;
     try {
         SetDefaultStates();
-        if (FAILED(device->GetDepthStencilSurface(&ownDepthStencil)) ||
-            FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &ownBackBuffer))) {
-            throw Exception("Unable to extract default surfaces", ErrorIncompatibleData);
-        }
+        D3D9Check(device->GetDepthStencilSurface(&ownDepthStencil), "IDirect3DDevice9::GetDepthStencilSurface",
+                  "Unable to extract default surfaces", ErrorIncompatibleData);
+        D3D9Check(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &ownBackBuffer),
+                  "IDirect3DDevice9::GetBackBuffer", "Unable to extract default surfaces", ErrorIncompatibleData);
         ownBackBuffer->AddRef();  // one reference stays with the device, one with its wrapper
         backBuffer = new D3D9Surface(device, ownBackBuffer, true);
     } catch (...) {
@@ -254,17 +255,13 @@ void D3D9Device::Clear(int flags, float red, float green, float blue, float alph
     if (widened) {
         device->SetViewport(&current);
     }
-    if (FAILED(result)) {
-        throw Exception("Clear operation failed");
-    }
+    D3D9Check(result, "IDirect3DDevice9::Clear", "Clear operation failed");
 }
 
 void D3D9Device::SetViewport(int x, int y, int width, int height)
 {
     D3DVIEWPORT9 v = {DWORD(x), DWORD(y), DWORD(width), DWORD(height), 0.0f, 1.0f};
-    if (FAILED(device->SetViewport(&v))) {
-        throw Exception("Unable to set viewport", ErrorUnsupported);
-    }
+    D3D9Check(device->SetViewport(&v), "IDirect3DDevice9::SetViewport", "Unable to set viewport", ErrorUnsupported);
     viewport[0] = x;
     viewport[1] = y;
     viewport[2] = width;
@@ -313,9 +310,8 @@ Surface* D3D9Device::CreateSurface(int width, int height, PixelFormat format, in
         depth ? device->CreateDepthStencilSurface(UINT(width), UINT(height), d3dFormat, samples, 0, FALSE, &surface,
                                                   nullptr)
               : device->CreateRenderTarget(UINT(width), UINT(height), d3dFormat, samples, 0, FALSE, &surface, nullptr);
-    if (FAILED(result)) {
-        throw Exception("Unable to create surface", ErrorUnsupported);
-    }
+    D3D9Check(result, depth ? "IDirect3DDevice9::CreateDepthStencilSurface" : "IDirect3DDevice9::CreateRenderTarget",
+              "Unable to create surface", ErrorUnsupported);
     return new D3D9Surface(device, surface, true);
 }
 
@@ -383,19 +379,16 @@ void D3D9Device::SetVertexBuffer(int stream, VertexBuffer* buffer)
 {
     DeviceImpl::SetVertexBuffer(stream, buffer);
     D3D9VertexBuffer* b = static_cast<D3D9VertexBuffer*>(buffer);
-    if (FAILED(device->SetStreamSource(UINT(stream), b ? b->GetD3DBuffer() : nullptr, 0,
-                                       b ? UINT(b->GetStride()) : 0))) {
-        throw Exception("Error setting vertex buffer");
-    }
+    D3D9Check(device->SetStreamSource(UINT(stream), b ? b->GetD3DBuffer() : nullptr, 0, b ? UINT(b->GetStride()) : 0),
+              "IDirect3DDevice9::SetStreamSource", "Error setting vertex buffer");
 }
 
 void D3D9Device::SetIndexBuffer(IndexBuffer* buffer)
 {
     indexBuffer = buffer;
     D3D9IndexBuffer* b = static_cast<D3D9IndexBuffer*>(buffer);
-    if (FAILED(device->SetIndices(b ? b->GetD3DBuffer() : nullptr))) {
-        throw Exception("Error setting index buffer");
-    }
+    D3D9Check(device->SetIndices(b ? b->GetD3DBuffer() : nullptr),
+              "IDirect3DDevice9::SetIndices", "Error setting index buffer");
 }
 
 void D3D9Device::SetPrimitiveType(PrimitiveType type)
@@ -441,9 +434,10 @@ void D3D9Device::SetRenderTargets(int count, Surface* const* colors, Surface* de
         }
         depthStencilBuffer = depthStencil;
         device->SetDepthStencilSurface(nullptr);
-        if (depthStencil &&
-            FAILED(device->SetDepthStencilSurface(static_cast<D3D9Surface*>(depthStencil)->GetD3DSurface()))) {
-            throw Exception("Failed to set depth/stencil target", ErrorUnsupported);
+        if (depthStencil) {
+            D3D9Check(device->SetDepthStencilSurface(static_cast<D3D9Surface*>(depthStencil)->GetD3DSurface()),
+                      "IDirect3DDevice9::SetDepthStencilSurface", "Failed to set depth/stencil target",
+                      ErrorUnsupported);
         }
     }
     // Direct3D has reset the viewport to the whole first target.
@@ -501,19 +495,16 @@ void D3D9Device::ApplyStates()
         appliedRasterizerState = rasterizerState;
     }
     if (inputLayout != appliedInputLayout) {
-        if (FAILED(device->SetVertexDeclaration(static_cast<D3D9InputLayout*>(inputLayout)->declaration))) {
-            throw Exception("Error setting vertex declaration");
-        }
+        D3D9Check(device->SetVertexDeclaration(static_cast<D3D9InputLayout*>(inputLayout)->declaration),
+                  "IDirect3DDevice9::SetVertexDeclaration", "Error setting vertex declaration");
         appliedInputLayout = inputLayout;
     }
     if (program != appliedProgram) {
         D3D9Program* p = static_cast<D3D9Program*>(program);
-        if (FAILED(device->SetVertexShader(p->vertexShader->vertexShader))) {
-            throw Exception("Error setting vertex shader");
-        }
-        if (FAILED(device->SetPixelShader(p->pixelShader->pixelShader))) {
-            throw Exception("Error setting pixel shader");
-        }
+        D3D9Check(device->SetVertexShader(p->vertexShader->vertexShader),
+                  "IDirect3DDevice9::SetVertexShader", "Error setting vertex shader");
+        D3D9Check(device->SetPixelShader(p->pixelShader->pixelShader),
+                  "IDirect3DDevice9::SetPixelShader", "Error setting pixel shader");
         appliedProgram = program;
     }
 }
@@ -523,10 +514,9 @@ void D3D9Device::Draw(int firstVertex, int vertexCount)
     CheckDrawable("Attempting to draw something with no program set");
     CallDrawCallListeners();
     ApplyStates();
-    if (FAILED(device->DrawPrimitive(d3dPrimitiveType, UINT(firstVertex),
-                                     UINT(PrimitiveCount(primitiveType, vertexCount))))) {
-        throw Exception("Error drawing unindexed primitives");
-    }
+    D3D9Check(device->DrawPrimitive(d3dPrimitiveType, UINT(firstVertex),
+                                    UINT(PrimitiveCount(primitiveType, vertexCount))),
+              "IDirect3DDevice9::DrawPrimitive", "Error drawing unindexed primitives");
 }
 
 void D3D9Device::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, int vertexRangeEnd)
@@ -534,10 +524,9 @@ void D3D9Device::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, i
     CheckDrawable("Attempting to draw something with no program set");
     CallDrawCallListeners();
     ApplyStates();
-    if (FAILED(device->DrawIndexedPrimitive(d3dPrimitiveType, 0, UINT(lowestVertex), UINT(vertexRangeEnd - lowestVertex),
-                                            UINT(firstIndex), UINT(PrimitiveCount(primitiveType, indexCount))))) {
-        throw Exception("Error drawing indexed primitives");
-    }
+    D3D9Check(device->DrawIndexedPrimitive(d3dPrimitiveType, 0, UINT(lowestVertex), UINT(vertexRangeEnd - lowestVertex),
+                                           UINT(firstIndex), UINT(PrimitiveCount(primitiveType, indexCount))),
+              "IDirect3DDevice9::DrawIndexedPrimitive", "Error drawing indexed primitives");
 }
 
 void D3D9Device::Finish()

@@ -6,6 +6,7 @@
 
 #include "D3D9Resources.h"
 
+#include "D3D9Check.h"
 #include "D3D9Translations.h"
 #include "halvex/utils/Exception.h"
 
@@ -42,9 +43,9 @@ void D3D9Surface::Copy(Surface* source, int sourceX, int sourceY, int sourceWidt
     }
     const RECT sourceRect = {sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight};
     const RECT targetRect = {x, y, x + width, y + height};
-    if (FAILED(device->StretchRect(from->surface, &sourceRect, surface, &targetRect, TranslateFilterMode(filter)))) {
-        throw Exception("Surface::Copy(): Unable to perform the copy operation", ErrorUnsupported);
-    }
+    D3D9Check(device->StretchRect(from->surface, &sourceRect, surface, &targetRect, TranslateFilterMode(filter)),
+              "IDirect3DDevice9::StretchRect", "Surface::Copy(): Unable to perform the copy operation",
+              ErrorUnsupported);
 }
 
 int D3D9Surface::GetWidth()
@@ -76,7 +77,7 @@ void CheckMode(BufferMode mode)
 // fresh memory instead of waiting for the frames still reading the old.
 template <typename D3DBuffer>
 void Write(D3DBuffer* buffer, BufferMode mode, int bufferSize, const void* data, int offset, int size,
-           const char* lockFailure)
+           const char* lockCall, const char* lockFailure)
 {
     // Size 0 stands for the buffer's size; Direct3D does not check a range,
     // so one past the end is refused here rather than written.
@@ -93,9 +94,7 @@ void Write(D3DBuffer* buffer, BufferMode mode, int bufferSize, const void* data,
     } else {
         result = buffer->Lock(UINT(offset), UINT(count), &target, 0);
     }
-    if (FAILED(result)) {
-        throw Exception(lockFailure);
-    }
+    D3D9Check(result, lockCall, lockFailure);
     std::memcpy(target, data, size_t(count));
     buffer->Unlock();
 }
@@ -107,10 +106,9 @@ D3D9VertexBuffer::D3D9VertexBuffer(IDirect3DDevice9* device, BufferMode mode, in
 {
     CheckMode(mode);
     const bool volatileMode = mode == BufferModeVolatile;
-    if (FAILED(device->CreateVertexBuffer(UINT(size), volatileMode ? D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY : 0, 0,
-                                          volatileMode ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &buffer, nullptr))) {
-        throw Exception("Error creating vertex buffer");
-    }
+    D3D9Check(device->CreateVertexBuffer(UINT(size), volatileMode ? D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY : 0, 0,
+                                         volatileMode ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &buffer, nullptr),
+              "IDirect3DDevice9::CreateVertexBuffer", "Error creating vertex buffer");
 }
 
 D3D9VertexBuffer::~D3D9VertexBuffer()
@@ -120,14 +118,13 @@ D3D9VertexBuffer::~D3D9VertexBuffer()
 
 void D3D9VertexBuffer::SetData(const void* data, int offset, int length)
 {
-    Write(buffer, mode, size, data, offset, length, "Error locking vertex buffer");
+    Write(buffer, mode, size, data, offset, length, "IDirect3DVertexBuffer9::Lock", "Error locking vertex buffer");
 }
 
 void* D3D9VertexBuffer::Lock(LockMode lockMode, int offset, int length)
 {
-    if (FAILED(buffer->Lock(UINT(offset), UINT(length), &locked, lockMode == LockModeReadOnly ? D3DLOCK_READONLY : 0))) {
-        throw Exception("Error locking vertex buffer");
-    }
+    D3D9Check(buffer->Lock(UINT(offset), UINT(length), &locked, lockMode == LockModeReadOnly ? D3DLOCK_READONLY : 0),
+              "IDirect3DVertexBuffer9::Lock", "Error locking vertex buffer");
     return locked;
 }
 
@@ -142,11 +139,10 @@ D3D9IndexBuffer::D3D9IndexBuffer(IDirect3DDevice9* device, BufferMode mode, int 
 {
     CheckMode(mode);
     const bool volatileMode = mode == BufferModeVolatile;
-    if (FAILED(device->CreateIndexBuffer(UINT(size), volatileMode ? D3DUSAGE_DYNAMIC : 0,
-                                         type == IndexType16 ? D3DFMT_INDEX16 : D3DFMT_INDEX32,
-                                         volatileMode ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &buffer, nullptr))) {
-        throw Exception("Error creating index buffer");
-    }
+    D3D9Check(device->CreateIndexBuffer(UINT(size), volatileMode ? D3DUSAGE_DYNAMIC : 0,
+                                        type == IndexType16 ? D3DFMT_INDEX16 : D3DFMT_INDEX32,
+                                        volatileMode ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &buffer, nullptr),
+              "IDirect3DDevice9::CreateIndexBuffer", "Error creating index buffer");
 }
 
 D3D9IndexBuffer::~D3D9IndexBuffer()
@@ -156,14 +152,13 @@ D3D9IndexBuffer::~D3D9IndexBuffer()
 
 void D3D9IndexBuffer::SetData(const void* data, int offset, int length)
 {
-    Write(buffer, mode, size, data, offset, length, "Error locking index buffer");
+    Write(buffer, mode, size, data, offset, length, "IDirect3DIndexBuffer9::Lock", "Error locking index buffer");
 }
 
 void* D3D9IndexBuffer::Lock(LockMode lockMode, int offset, int length)
 {
-    if (FAILED(buffer->Lock(UINT(offset), UINT(length), &locked, lockMode == LockModeReadOnly ? D3DLOCK_READONLY : 0))) {
-        throw Exception("Error locking index buffer");
-    }
+    D3D9Check(buffer->Lock(UINT(offset), UINT(length), &locked, lockMode == LockModeReadOnly ? D3DLOCK_READONLY : 0),
+              "IDirect3DIndexBuffer9::Lock", "Error locking index buffer");
     return locked;
 }
 
@@ -291,21 +286,17 @@ D3DPOOL Pool(bool renderable)
     return renderable ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
 }
 
-void CheckCreation(HRESULT result, const char* invalidCall)
+void CheckCreation(HRESULT result, const char* call, const char* invalidCall)
 {
-    if (SUCCEEDED(result)) {
-        return;
-    }
+    const char* message = "Error creating texture";
     if (result == D3DERR_INVALIDCALL) {
-        throw Exception(invalidCall);
+        message = invalidCall;
+    } else if (result == D3DERR_OUTOFVIDEOMEMORY) {
+        message = "Error creating texture (out of video memory)";
+    } else if (result == E_OUTOFMEMORY) {
+        message = "Error creating texture (out of memory)";
     }
-    if (result == D3DERR_OUTOFVIDEOMEMORY) {
-        throw Exception("Error creating texture (out of video memory)");
-    }
-    if (result == E_OUTOFMEMORY) {
-        throw Exception("Error creating texture (out of memory)");
-    }
-    throw Exception("Error creating texture");
+    D3D9Check(result, call, message);
 }
 
 // Copies one level's texels into a locked rectangle, row by row at the
@@ -342,6 +333,7 @@ D3D9Texture2D::D3D9Texture2D(IDirect3DDevice9* device, int width, int height, Pi
 {
     CheckCreation(device->CreateTexture(UINT(width), UINT(height), 0, Usage(format, renderable),
                                         TranslatePixelFormat(format), Pool(renderable), &texture, nullptr),
+                  "IDirect3DDevice9::CreateTexture",
                   "Error creating texture (invalid call, format might be unsupported)");
 }
 
@@ -361,9 +353,8 @@ void D3D9Texture2D::SetData(int level, const void* data, bool generateMipmaps)
         throw Exception("SetData() not allowed on renderable textures", ErrorInvalidState);
     }
     D3DLOCKED_RECT locked;
-    if (FAILED(texture->LockRect(UINT(level), &locked, nullptr, 0))) {
-        throw Exception("Error locking the texture");
-    }
+    D3D9Check(texture->LockRect(UINT(level), &locked, nullptr, 0), "IDirect3DTexture9::LockRect",
+              "Error locking the texture");
     try {
         CopyLevel(locked, data, format, LevelSize(width, level), LevelSize(height, level));
     } catch (...) {
@@ -404,9 +395,8 @@ Surface* D3D9Texture2D::GetSurface(int level)
     }
     if (!surfaces[level]) {
         IDirect3DSurface9* surface = nullptr;
-        if (FAILED(texture->GetSurfaceLevel(UINT(level), &surface))) {
-            throw Exception("GetSurface(): unable to create surface", ErrorUnsupported);
-        }
+        D3D9Check(texture->GetSurfaceLevel(UINT(level), &surface), "IDirect3DTexture9::GetSurfaceLevel",
+                  "GetSurface(): unable to create surface", ErrorUnsupported);
         surfaces[level] = new D3D9Surface(device, surface, renderable);
     }
     return surfaces[level];
@@ -418,7 +408,7 @@ D3D9Texture3D::D3D9Texture3D(IDirect3DDevice9* device, int width, int height, in
 {
     CheckCreation(device->CreateVolumeTexture(UINT(width), UINT(height), UINT(depth), 0, Usage(format, renderable),
                                               TranslatePixelFormat(format), Pool(renderable), &texture, nullptr),
-                  "Error creating texture (invalid call)");
+                  "IDirect3DDevice9::CreateVolumeTexture", "Error creating texture (invalid call)");
 }
 
 D3D9Texture3D::~D3D9Texture3D()
@@ -450,7 +440,7 @@ D3D9TextureCube::D3D9TextureCube(IDirect3DDevice9* device, int size, PixelFormat
 {
     CheckCreation(device->CreateCubeTexture(UINT(size), 0, Usage(format, renderable), TranslatePixelFormat(format),
                                             Pool(renderable), &texture, nullptr),
-                  "Error creating texture (invalid call)");
+                  "IDirect3DDevice9::CreateCubeTexture", "Error creating texture (invalid call)");
 }
 
 D3D9TextureCube::~D3D9TextureCube()
@@ -472,9 +462,8 @@ void D3D9TextureCube::SetData(TextureFace face, int level, const void* data, boo
     }
     const D3DCUBEMAP_FACES d3dFace = TranslateTextureFace(face);
     D3DLOCKED_RECT locked;
-    if (FAILED(texture->LockRect(d3dFace, UINT(level), &locked, nullptr, 0))) {
-        throw Exception("Error locking the texture");
-    }
+    D3D9Check(texture->LockRect(d3dFace, UINT(level), &locked, nullptr, 0), "IDirect3DCubeTexture9::LockRect",
+              "Error locking the texture");
     try {
         CopyLevel(locked, data, format, LevelSize(size, level), LevelSize(size, level));
     } catch (...) {
@@ -539,9 +528,9 @@ Surface* D3D9TextureCube::GetSurface(TextureFace face, int level)
     }
     if (!surfaces[face][level]) {
         IDirect3DSurface9* surface = nullptr;
-        if (FAILED(texture->GetCubeMapSurface(d3dFace, UINT(level), &surface))) {
-            throw Exception("GetSurface(): unable to get cube face surface", ErrorUnsupported);
-        }
+        D3D9Check(texture->GetCubeMapSurface(d3dFace, UINT(level), &surface),
+                  "IDirect3DCubeTexture9::GetCubeMapSurface", "GetSurface(): unable to get cube face surface",
+                  ErrorUnsupported);
         surfaces[face][level] = new D3D9Surface(device, surface, renderable);
     }
     return surfaces[face][level];

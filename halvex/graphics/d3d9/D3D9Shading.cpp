@@ -1,5 +1,6 @@
 #include "D3D9Shading.h"
 
+#include "D3D9Check.h"
 #include "D3D9Resources.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/UtilsException.h"
@@ -50,9 +51,17 @@ D3D9Shader::D3D9Shader(IDirect3DDevice9* device, ShaderType type, const Utils::S
         throw Utils::UtilsException(text, ErrorShaderCompileD3D9);
     }
     const DWORD* function = static_cast<const DWORD*>(code->GetBufferPointer());
-    const HRESULT created = type == ShaderTypeVertex ? device->CreateVertexShader(function, &vertexShader)
-                                                     : device->CreatePixelShader(function, &pixelShader);
-    if (FAILED(created) || FAILED(D3DXGetShaderConstantTable(function, &constants))) {
+    try {
+        if (type == ShaderTypeVertex) {
+            D3D9Check(device->CreateVertexShader(function, &vertexShader), "IDirect3DDevice9::CreateVertexShader",
+                      "Unable to create the shader");
+        } else {
+            D3D9Check(device->CreatePixelShader(function, &pixelShader), "IDirect3DDevice9::CreatePixelShader",
+                      "Unable to create the shader");
+        }
+        D3D9Check(D3DXGetShaderConstantTable(function, &constants), "D3DXGetShaderConstantTable",
+                  "Unable to create the shader");
+    } catch (...) {
         code->Release();
         if (vertexShader) {
             vertexShader->Release();
@@ -60,7 +69,7 @@ D3D9Shader::D3D9Shader(IDirect3DDevice9* device, ShaderType type, const Utils::S
         if (pixelShader) {
             pixelShader->Release();
         }
-        throw Exception("Unable to create the shader");
+        throw;
     }
     code->Release();
 }

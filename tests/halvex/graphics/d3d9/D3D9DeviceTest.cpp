@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,8 @@ TEST_F(D3D9DeviceTest, ClearLimitsEachChannelAndCoversTheWholeTarget)
 
 TEST_F(D3D9DeviceTest, WindowedWithAntialiasingMakesADeviceThatDraws)
 {
+    EXPECT_EQ(device->GetSampleCount(), 0);
+    EXPECT_GT(device->GetRendererName().Length(), 0);
     D3D9Device* multisampled = nullptr;
     ASSERT_EQ(Failure([&] {
                   device->Release();
@@ -323,7 +326,9 @@ TEST_F(D3D9DeviceTest, WindowedWithAntialiasingMakesADeviceThatDraws)
     EXPECT_EQ(p.MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
     // Direct3D refuses FLIP with multisampling (Wine does not check).
     EXPECT_EQ(p.SwapEffect, D3DSWAPEFFECT_DISCARD);
+    EXPECT_EQ(device->GetSampleCount(), 4);
     device->Clear(ClearColor, 0, 1, 0, 1, 1, 0);
+    device->Finish();
     std::vector<unsigned char> rgba(64 * 64 * 4);
     ASSERT_TRUE(device->ReadBackBuffer(64, 64, rgba.data(), false));
     EXPECT_EQ(rgba[32 * 64 * 4 + 1], 255);
@@ -547,6 +552,29 @@ TEST_F(D3D9DeviceTest, SurfacesOfTexturesAndTheirCopies)
     EXPECT_EQ(Failure([&] { texture->SetData(0, nullptr, false); }), "SetData() not allowed on renderable textures");
     plain->Release();
     texture->Release();
+}
+
+// A failed Direct3D call keeps the failure's own message and code, and says
+// which call it was and what it returned, for the log.
+TEST_F(D3D9DeviceTest, AFailedCallNamesItselfAndItsResult)
+{
+    try {
+        device->CreateTexture2D(1 << 20, 1 << 20, PixelFormatR8G8B8A8, false);
+        FAIL() << "a texture of a million texels a side was made";
+    } catch (const Halvex::CallException& e) {
+        EXPECT_STREQ(e.GetCall(), "IDirect3DDevice9::CreateTexture");
+        EXPECT_LT(e.GetResult(), 0);
+        ASSERT_NE(e.GetResultName(), nullptr) << std::hex << e.GetResult();
+        const std::map<std::string, std::string> messages = {
+            {"D3DERR_INVALIDCALL", "Error creating texture (invalid call, format might be unsupported)"},
+            {"D3DERR_OUTOFVIDEOMEMORY", "Error creating texture (out of video memory)"},
+            {"E_OUTOFMEMORY", "Error creating texture (out of memory)"},
+        };
+        const auto known = messages.find(e.GetResultName());
+        EXPECT_EQ(e.GetMessage(), known == messages.end() ? "Error creating texture" : known->second)
+            << e.GetResultName();
+        EXPECT_EQ(e.GetCode(), 0);
+    }
 }
 
 // The show's shaders are written once, in the subset Cg and HLSL share.
