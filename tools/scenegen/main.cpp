@@ -413,158 +413,198 @@ HsgNode* FindNode(std::vector<HsgNode>& nodes, const std::string& id)
     return nullptr;
 }
 
-HsgScene Build(const std::string& recipe)
-{
+// What the recipe has made so far; a line may only name what lines above it made.
+struct Building {
     HsgScene scene;
     std::map<std::string, bool> meshes, materials;
-    for (const RecipeLine& line : ReadRecipe(recipe)) {
-        const Words w(recipe, line);
-        const std::string& c = w.Command();
-        if (c == "version") {
-            scene.version = w.Integer(1);
-            if (scene.version != 101 && scene.version != 102) {
-                w.Fail("the version is 101 or 102");
-            }
-        } else if (c == "mesh") {
-            const std::string id = w.Text(1);
-            MeshBuilder m = MakeMesh(w);
-            scene.meshes.push_back({id, w.OptionText("name", id), m.Build().Build()});
-            meshes[id] = true;
-        } else if (c == "material") {
-            HsgMaterial m;
-            m.id = w.Text(1);
-            m.name = w.OptionText("name", m.id);
-            m.program = w.OptionText("program", "");
-            for (const char* p : {"emission", "ambient", "diffuse", "specular", "reflective", "transparent"}) {
-                if (w.Has(p)) {
-                    m.parameters.push_back({p, HsgConstant(Vector(w, p, 4, {}))});
-                }
-                const std::string texture = w.OptionText(std::string(p) + ".texture", "");
-                if (!texture.empty()) {
-                    m.textures.push_back({p, texture});
-                }
-            }
-            for (const char* p : {"shininess", "reflectivity", "transparency"}) {
-                if (w.Has(p)) {
-                    m.parameters.push_back({p, HsgConstant({w.Option(p, 0)})});
-                }
-            }
-            const std::string bump = w.OptionText("bump.texture", "");
-            if (!bump.empty()) {
-                m.textures.push_back({"bump", bump});
-            }
-            scene.materials.push_back(m);
-            materials[m.id] = true;
-        } else if (c == "node") {
-            HsgNode n;
-            n.id = w.Text(1);
-            if (FindNode(scene.nodes, n.id)) {
-                w.Fail("node " + n.id + " is made twice");
-            }
-            n.name = w.OptionText("name", n.id);
-            n.sid = scene.version == 102 ? w.OptionText("sid", n.id) : "";
-            if (w.Has("translate")) n.transformations.push_back(Step(w, "translate", 3, {}));
-            if (w.Has("rotate")) n.transformations.push_back(Step(w, "rotate", 4, {}));
-            if (w.Has("rotate2")) n.transformations.push_back({"rotate", HsgConstant(Vector(w, "rotate2", 4, {}))});
-            if (w.Has("scale")) n.transformations.push_back(Step(w, "scale", 3, {}));
-            const std::string mesh = w.OptionText("mesh", "");
-            if (!mesh.empty()) {
-                if (!meshes.count(mesh)) {
-                    w.Fail("mesh " + mesh + " is not made before");
-                }
-                const std::string material = w.OptionText("material", "");
-                if (!material.empty() && !materials.count(material)) {
-                    w.Fail("material " + material + " is not made before");
-                }
-                n.batches.push_back({mesh, material});
-            }
-            const std::string parent = w.OptionText("parent", "");
-            if (parent.empty()) {
-                scene.nodes.push_back(n);
-            } else if (HsgNode* p = FindNode(scene.nodes, parent)) {
-                p->children.push_back(n);
-            } else {
-                w.Fail("parent " + parent + " is not made before");
-            }
-        } else if (c == "animate") {
-            // animate NODE translate|rotate|scale TIME:VALUES TIME:VALUES ...
-            HsgNode* n = FindNode(scene.nodes, w.Text(1));
-            if (!n) {
-                w.Fail("node " + w.Text(1) + " is not made before");
-            }
-            const std::string type = w.Text(2);
-            const size_t count = type == "rotate" ? 4 : 3;
-            if (type != "translate" && type != "rotate" && type != "scale") {
-                w.Fail("animates translate, rotate or scale");
-            }
-            std::vector<std::vector<float>> keys;
-            for (size_t i = 3; i < w.Count(); ++i) {
-                const std::string key = w.Text(i);
-                const size_t colon = key.find(':');
-                if (colon == std::string::npos) {
-                    w.Fail("key \"" + key + "\" is not TIME:VALUES");
-                }
-                std::vector<float> k = Numbers(w, key.substr(0, colon), "time");
-                const std::vector<float> values = Numbers(w, key.substr(colon + 1), "values");
-                if (values.size() != count || k.size() != 1) {
-                    w.Fail("key \"" + key + "\" needs a time and " + std::to_string(count) + " values");
-                }
-                if (!keys.empty() && k[0] <= keys.back()[0]) {
-                    w.Fail("key times must rise");
-                }
-                k.insert(k.end(), values.begin(), values.end());
-                keys.push_back(k);
-            }
-            if (keys.size() < 2) {
-                w.Fail("needs two keys at least");
-            }
-            // Replace the node's step of that type, or add one in translate, rotate, scale order.
-            HsgTransformation t{type, HsgLinear(keys)};
-            bool replaced = false;
-            for (HsgTransformation& existing : n->transformations) {
-                if (existing.type == type && !replaced) {
-                    existing = t;
-                    replaced = true;
-                }
-            }
-            if (!replaced) {
-                const int rank = type == "translate" ? 0 : type == "rotate" ? 1 : 2;
-                auto at = n->transformations.begin();
-                while (at != n->transformations.end() &&
-                       (at->type == "translate" ? 0 : at->type == "rotate" ? 1 : 2) <= rank) {
-                    ++at;
-                }
-                n->transformations.insert(at, t);
-            }
-        } else if (c == "camera") {
-            HsgCamera cam;
-            cam.id = w.Text(1);
-            cam.nodeId = w.OptionText("node", "");
-            cam.parameters = {{"yfov", HsgConstant({w.Option("yfov", 45)})},
-                              {"aspect_ratio", HsgConstant({w.Option("aspect", 16.0f / 9)})},
-                              {"znear", HsgConstant({w.Option("znear", 1)})},
-                              {"zfar", HsgConstant({w.Option("zfar", 10000)})}};
-            scene.cameras.push_back(cam);
-        } else if (c == "light") {
-            HsgLight l;
-            l.id = w.Text(1);
-            l.type = w.OptionText("type", "omni");
-            l.parameters = {{"color", HsgConstant(Vector(w, "color", 3, {1, 1, 1}))}};
-            scene.lights.push_back(l);
-            if (HsgNode* n = FindNode(scene.nodes, w.OptionText("node", ""))) {
-                n->lights.push_back(l.id);
-            }
-        } else {
-            w.Fail("is not a command");
+};
+
+void VersionCommand(Building& b, const Words& w)
+{
+    b.scene.version = w.Integer(1);
+    if (b.scene.version != 101 && b.scene.version != 102) {
+        w.Fail("the version is 101 or 102");
+    }
+}
+
+void MeshCommand(Building& b, const Words& w)
+{
+    const std::string id = w.Text(1);
+    MeshBuilder m = MakeMesh(w);
+    b.scene.meshes.push_back({id, w.OptionText("name", id), m.Build().Build()});
+    b.meshes[id] = true;
+}
+
+void MaterialCommand(Building& b, const Words& w)
+{
+    HsgMaterial m;
+    m.id = w.Text(1);
+    m.name = w.OptionText("name", m.id);
+    m.program = w.OptionText("program", "");
+    for (const char* p : {"emission", "ambient", "diffuse", "specular", "reflective", "transparent"}) {
+        if (w.Has(p)) {
+            m.parameters.push_back({p, HsgConstant(Vector(w, p, 4, {}))});
+        }
+        const std::string texture = w.OptionText(std::string(p) + ".texture", "");
+        if (!texture.empty()) {
+            m.textures.push_back({p, texture});
         }
     }
+    for (const char* p : {"shininess", "reflectivity", "transparency"}) {
+        if (w.Has(p)) {
+            m.parameters.push_back({p, HsgConstant({w.Option(p, 0)})});
+        }
+    }
+    const std::string bump = w.OptionText("bump.texture", "");
+    if (!bump.empty()) {
+        m.textures.push_back({"bump", bump});
+    }
+    b.scene.materials.push_back(m);
+    b.materials[m.id] = true;
+}
+
+void NodeCommand(Building& b, const Words& w)
+{
+    HsgNode n;
+    n.id = w.Text(1);
+    if (FindNode(b.scene.nodes, n.id)) {
+        w.Fail("node " + n.id + " is made twice");
+    }
+    n.name = w.OptionText("name", n.id);
+    n.sid = b.scene.version == 102 ? w.OptionText("sid", n.id) : "";
+    if (w.Has("translate")) n.transformations.push_back(Step(w, "translate", 3, {}));
+    if (w.Has("rotate")) n.transformations.push_back(Step(w, "rotate", 4, {}));
+    if (w.Has("rotate2")) n.transformations.push_back({"rotate", HsgConstant(Vector(w, "rotate2", 4, {}))});
+    if (w.Has("scale")) n.transformations.push_back(Step(w, "scale", 3, {}));
+    const std::string mesh = w.OptionText("mesh", "");
+    if (!mesh.empty()) {
+        if (!b.meshes.count(mesh)) {
+            w.Fail("mesh " + mesh + " is not made before");
+        }
+        const std::string material = w.OptionText("material", "");
+        if (!material.empty() && !b.materials.count(material)) {
+            w.Fail("material " + material + " is not made before");
+        }
+        n.batches.push_back({mesh, material});
+    }
+    const std::string parent = w.OptionText("parent", "");
+    if (parent.empty()) {
+        b.scene.nodes.push_back(n);
+    } else if (HsgNode* p = FindNode(b.scene.nodes, parent)) {
+        p->children.push_back(n);
+    } else {
+        w.Fail("parent " + parent + " is not made before");
+    }
+}
+
+// animate NODE translate|rotate|scale TIME:VALUES TIME:VALUES ...
+void AnimateCommand(Building& b, const Words& w)
+{
+    HsgNode* n = FindNode(b.scene.nodes, w.Text(1));
+    if (!n) {
+        w.Fail("node " + w.Text(1) + " is not made before");
+    }
+    const std::string type = w.Text(2);
+    const size_t count = type == "rotate" ? 4 : 3;
+    if (type != "translate" && type != "rotate" && type != "scale") {
+        w.Fail("animates translate, rotate or scale");
+    }
+    std::vector<std::vector<float>> keys;
+    for (size_t i = 3; i < w.Count(); ++i) {
+        const std::string key = w.Text(i);
+        const size_t colon = key.find(':');
+        if (colon == std::string::npos) {
+            w.Fail("key \"" + key + "\" is not TIME:VALUES");
+        }
+        std::vector<float> k = Numbers(w, key.substr(0, colon), "time");
+        const std::vector<float> values = Numbers(w, key.substr(colon + 1), "values");
+        if (values.size() != count || k.size() != 1) {
+            w.Fail("key \"" + key + "\" needs a time and " + std::to_string(count) + " values");
+        }
+        if (!keys.empty() && k[0] <= keys.back()[0]) {
+            w.Fail("key times must rise");
+        }
+        k.insert(k.end(), values.begin(), values.end());
+        keys.push_back(k);
+    }
+    if (keys.size() < 2) {
+        w.Fail("needs two keys at least");
+    }
+    // Replace the node's step of that type, or add one in translate, rotate, scale order.
+    HsgTransformation t{type, HsgLinear(keys)};
+    bool replaced = false;
+    for (HsgTransformation& existing : n->transformations) {
+        if (existing.type == type && !replaced) {
+            existing = t;
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        const int rank = type == "translate" ? 0 : type == "rotate" ? 1 : 2;
+        auto at = n->transformations.begin();
+        while (at != n->transformations.end() && (at->type == "translate" ? 0 : at->type == "rotate" ? 1 : 2) <= rank) {
+            ++at;
+        }
+        n->transformations.insert(at, t);
+    }
+}
+
+void CameraCommand(Building& b, const Words& w)
+{
+    HsgCamera cam;
+    cam.id = w.Text(1);
+    cam.nodeId = w.OptionText("node", "");
+    cam.parameters = {{"yfov", HsgConstant({w.Option("yfov", 45)})},
+                      {"aspect_ratio", HsgConstant({w.Option("aspect", 16.0f / 9)})},
+                      {"znear", HsgConstant({w.Option("znear", 1)})},
+                      {"zfar", HsgConstant({w.Option("zfar", 10000)})}};
+    b.scene.cameras.push_back(cam);
+}
+
+void LightCommand(Building& b, const Words& w)
+{
+    HsgLight l;
+    l.id = w.Text(1);
+    l.type = w.OptionText("type", "omni");
+    l.parameters = {{"color", HsgConstant(Vector(w, "color", 3, {1, 1, 1}))}};
+    b.scene.lights.push_back(l);
+    if (HsgNode* n = FindNode(b.scene.nodes, w.OptionText("node", ""))) {
+        n->lights.push_back(l.id);
+    }
+}
+
+struct Command {
+    const char* name;
+    void (*run)(Building& b, const Words& w);
+};
+const Command commands[] = {
+    {"version", VersionCommand}, {"mesh", MeshCommand},     {"material", MaterialCommand}, {"node", NodeCommand},
+    {"animate", AnimateCommand}, {"camera", CameraCommand}, {"light", LightCommand},
+};
+
+HsgScene Build(const std::string& recipe)
+{
+    Building b;
+    for (const RecipeLine& line : ReadRecipe(recipe)) {
+        const Words w(recipe, line);
+        const Command* command = nullptr;
+        for (const Command& c : commands) {
+            if (w.Command() == c.name) {
+                command = &c;
+            }
+        }
+        if (!command) {
+            w.Fail("is not a command");
+        }
+        command->run(b, w);
+    }
     // Cameras are attached to their nodes last, once every node exists.
-    for (const HsgCamera& cam : scene.cameras) {
-        if (HsgNode* n = FindNode(scene.nodes, cam.nodeId)) {
+    for (const HsgCamera& cam : b.scene.cameras) {
+        if (HsgNode* n = FindNode(b.scene.nodes, cam.nodeId)) {
             n->cameras.push_back(cam.id);
         }
     }
-    return scene;
+    return b.scene;
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "halvex/scenegraph/Node.h"
 #include "halvex/scenegraph/Skin.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
+#include "tools/args/Arguments.h"
 #include "tools/hgm/Shapes.h"
 #include "tools/view/OffscreenView.h"
 
@@ -100,158 +102,183 @@ int Usage()
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     std::vector<std::string> data;
     std::string out;
     int width = 320, height = 320;
     float time = 1;
     std::set<std::string> features;
+
+    bool Has(const char* feature) const { return features.count(feature) > 0; }
+};
+
+bool ReadOptions(int argc, char** argv, Options& o)
+{
+    if (argc % 2 == 0) {
+        return false;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], value = argv[i + 1];
         if (a == "--data") {
-            data.push_back(value);
+            o.data.push_back(value);
         } else if (a == "--out") {
-            out = value;
+            o.out = value;
         } else if (a == "--size") {
-            if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width < 16 || height < 16) {
-                return Usage();
+            if (!Tools::ParseFrameSize(value.c_str(), &o.width, &o.height)) {
+                return false;
             }
         } else if (a == "--time") {
-            time = std::strtof(value.c_str(), nullptr);
+            o.time = std::strtof(value.c_str(), nullptr);
         } else if (a == "--features") {
             std::stringstream list(value);
             for (std::string f; std::getline(list, f, ',');) {
-                features.insert(f);
+                o.features.insert(f);
             }
         } else {
-            return Usage();
+            return false;
         }
     }
-    if (data.empty() || out.empty() || argc % 2 == 0) {
+    return !o.data.empty() && !o.out.empty();
+}
+
+// The sphere, through the proxy's geometry loader like any mesh of the show.
+// Skinned, its upper half follows bone 1, which bends at the equator.
+Utils::Assets::Geometry* LoadBall(Tools::OffscreenView& view, bool skinned)
+{
+    Tools::HgmWriter sphere = Tools::Sphere(1, 64, 32);
+    if (skinned) {
+        std::vector<float> indices, weights;
+        for (int j = 0; j <= 32; ++j) {
+            const float y = std::cos(j / 32.0f * 3.14159265f);
+            const float w = std::min(1.0f, std::max(0.0f, y * 2 + 0.5f));
+            for (int i = 0; i <= 64; ++i) {
+                indices.insert(indices.end(), {0, 1, 0, 0});
+                weights.insert(weights.end(), {1 - w, w, 0, 0});
+            }
+        }
+        sphere.AddFloatStream("BLENDINDICES", 4, indices);
+        sphere.AddFloatStream("BLENDWEIGHT", 4, weights);
+    }
+    const std::vector<unsigned char> bytes = sphere.Build();
+    char* copy = new char[bytes.size()];
+    std::memcpy(copy, bytes.data(), bytes.size());
+    const Ref<Utils::InputStream> stream(new Torvu::MemoryFile(int(bytes.size()), copy));
+    return static_cast<Utils::Assets::Geometry*>(
+        view.proxy->Load(Utils::Assets::AssetGeometry, stream.Get(), "sphere", nullptr));
+}
+
+struct Maps {
+    Ref<Texture2D> checker, bumps, sky, stripes;
+};
+
+// Turns on the settings the features name, with the maps they need.
+void Choose(const Options& o, const Maps& maps, Utils::State& state, AddOns::SuperShader& s)
+{
+    if (o.Has("lit")) {
+        s.dirLightCount = 1;
+        s.dirLightDirections[0][0] = -0.6f, s.dirLightDirections[0][1] = -0.5f, s.dirLightDirections[0][2] = -0.6f;
+        s.omniLightCount = 1;
+        s.omniLightPositions[0][0] = 2.5f, s.omniLightPositions[0][1] = 0.5f, s.omniLightPositions[0][2] = 1;
+        s.omniLightColors[0][0] = 0.6f, s.omniLightColors[0][1] = 0.3f, s.omniLightColors[0][2] = 0.2f;
+        s.omniLightRanges[0] = 4;
+    } else {
+        s.dirLightCount = 0;
+        s.ambientLight = false;
+        s.diffuseLight = false;
+    }
+    s.specularLight = o.Has("specular");
+    s.shininess = 40;
+    s.attenuation = o.Has("attenuation");
+    if (o.Has("textured") || o.Has("alpha") || o.Has("parallax")) {
+        s.diffuseMap = maps.checker.Get();
+    }
+    if (o.Has("normal")) {
+        s.normalMap = maps.bumps.Get();
+    }
+    if (o.Has("parallax")) {
+        s.displacementMapInAlpha = true;
+        s.parallaxSteps = 12;
+        s.parallaxDepth = 0.04f;
+    }
+    if (o.Has("env")) {
+        s.diffuseMap = maps.sky.Get();
+        s.environmentMapping = true;
+    }
+    if (o.Has("occlusion")) {
+        s.occlusionMap = maps.stripes.Get();
+    }
+    if (o.Has("transparency")) {
+        s.transparencyMap = maps.stripes.Get();
+        state.EnableBlending(BlendOperandSourceAlpha, BlendOperandOneMinusSourceAlpha);
+    }
+    if (o.Has("fog")) {
+        s.fog = true;
+        s.fogStart = 2.4f;
+        s.fogLength = 1.2f;
+        s.fogColor[0] = s.fogColor[1] = s.fogColor[2] = 0.75f;
+    }
+    if (o.Has("alpha")) {
+        s.alphaTest = true;
+        s.alphaRef = 0.5f;
+        state.SetCullFace(CullFaceNone);
+    }
+    if (o.Has("depth")) {
+        s.outputMode = 1;
+    }
+}
+
+void Render(const Options& o)
+{
+    Tools::OffscreenView view(o.width, o.height, o.data);
+    Device* device = view.device;
+    Utils::Assets::Geometry* ball = LoadBall(view, o.Has("skinned"));
+    const Maps maps = {Ref<Texture2D>(MakeTexture(device, 256, Checker)), Ref<Texture2D>(MakeTexture(device, 256, Bumps)),
+                       Ref<Texture2D>(MakeTexture(device, 256, Sky)), Ref<Texture2D>(MakeTexture(device, 64, Stripes))};
+
+    Utils::SceneGraph::Node bone0, bone1;
+    // Bone 1 leans the upper half over and lifts it, so the bend shows in the outline.
+    bone1.world =
+        Matrix4::Rotation(40 * std::sin(o.time), 0, 0, 1) * Matrix4::Translation(0.5f * std::sin(o.time), 0.4f, 0);
+    Utils::SceneGraph::Skin skin;
+    skin.bones.Add(&bone0);
+    skin.bones.Add(&bone1);
+    skin.inverseBindMatrices.Add(Matrix4());
+    skin.inverseBindMatrices.Add(Matrix4());
+
+    const Vector3t<float> eye(0, 0.4f, 3.2f);
+    view.transform->SetView(Matrix4::LookAtMatrix(eye, Vector3t<float>(0, 0, 0), Vector3t<float>(0, 1, 0)));
+    view.transform->SetProjection(Matrix4::PerspectiveMatrix(true, 45, float(o.width) / o.height, 0.1f, 100));
+    view.transform->SetWorld(Matrix4::Rotation(o.time * 20, 0, 1, 0));
+    device->SetViewport(0, 0, o.width, o.height);
+    const float grey = o.Has("fog") ? 0.75f : 0.08f;
+    device->Clear(7, grey, grey, grey, 1, 1, 0);
+    view.state->SetDefaults();
+
+    AddOns::SuperShader& s = *view.superShader;
+    s.Reset();
+    s.cameraPosition[0] = eye.x, s.cameraPosition[1] = eye.y, s.cameraPosition[2] = eye.z;
+    s.diffuseColor[0] = 0.9f, s.diffuseColor[1] = 0.9f, s.diffuseColor[2] = 0.9f;
+    Choose(o, maps, *view.state, s);
+    if (o.Has("skinned")) {
+        s.transformMode = 2;
+        s.skin = &skin;
+    }
+    s.Apply();
+    ball->Draw();
+    view.SavePng(o.out);
+    std::printf("%s: %d program(s)\n", o.out.c_str(), s.GetProgramCount());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ReadOptions(argc, argv, options)) {
         return Usage();
     }
-    auto has = [&](const char* f) { return features.count(f) > 0; };
     try {
-        Tools::OffscreenView view(width, height, data);
-        Device* device = view.device;
-
-        Tools::HgmWriter sphere = Tools::Sphere(1, 64, 32);
-        if (has("skinned")) {
-            // The upper half follows bone 1, which bends at the equator.
-            std::vector<float> indices, weights;
-            for (int j = 0; j <= 32; ++j) {
-                const float y = std::cos(j / 32.0f * 3.14159265f);
-                const float w = std::min(1.0f, std::max(0.0f, y * 2 + 0.5f));
-                for (int i = 0; i <= 64; ++i) {
-                    indices.insert(indices.end(), {0, 1, 0, 0});
-                    weights.insert(weights.end(), {1 - w, w, 0, 0});
-                }
-            }
-            sphere.AddFloatStream("BLENDINDICES", 4, indices);
-            sphere.AddFloatStream("BLENDWEIGHT", 4, weights);
-        }
-        const std::vector<unsigned char> bytes = sphere.Build();
-        char* copy = new char[bytes.size()];
-        std::memcpy(copy, bytes.data(), bytes.size());
-        Torvu::MemoryFile* stream = new Torvu::MemoryFile(int(bytes.size()), copy);
-        auto* geometry = static_cast<Utils::Assets::Geometry*>(
-            view.proxy->Load(Utils::Assets::AssetGeometry, stream, "sphere", nullptr));
-        stream->Release();
-
-        Texture2D* checker = MakeTexture(device, 256, Checker);
-        Texture2D* bumps = MakeTexture(device, 256, Bumps);
-        Texture2D* sky = MakeTexture(device, 256, Sky);
-        Texture2D* stripes = MakeTexture(device, 64, Stripes);
-
-        Utils::SceneGraph::Node bone0, bone1;
-        // Bone 1 leans the upper half over and lifts it, so the bend shows in the outline.
-        bone1.world = Matrix4::Rotation(40 * std::sin(time), 0, 0, 1) * Matrix4::Translation(0.5f * std::sin(time), 0.4f, 0);
-        Utils::SceneGraph::Skin skin;
-        skin.bones.Add(&bone0);
-        skin.bones.Add(&bone1);
-        skin.inverseBindMatrices.Add(Matrix4());
-        skin.inverseBindMatrices.Add(Matrix4());
-
-        const Vector3t<float> eye(0, 0.4f, 3.2f);
-        view.transform->SetView(Matrix4::LookAtMatrix(eye, Vector3t<float>(0, 0, 0), Vector3t<float>(0, 1, 0)));
-        view.transform->SetProjection(Matrix4::PerspectiveMatrix(true, 45, float(width) / height, 0.1f, 100));
-        view.transform->SetWorld(Matrix4::Rotation(time * 20, 0, 1, 0));
-        device->SetViewport(0, 0, width, height);
-        const float grey = has("fog") ? 0.75f : 0.08f;
-        device->Clear(7, grey, grey, grey, 1, 1, 0);
-        view.state->SetDefaults();
-
-        AddOns::SuperShader& s = *view.superShader;
-        s.Reset();
-        s.cameraPosition[0] = eye.x, s.cameraPosition[1] = eye.y, s.cameraPosition[2] = eye.z;
-        s.diffuseColor[0] = 0.9f, s.diffuseColor[1] = 0.9f, s.diffuseColor[2] = 0.9f;
-        if (has("lit")) {
-            s.dirLightCount = 1;
-            s.dirLightDirections[0][0] = -0.6f, s.dirLightDirections[0][1] = -0.5f, s.dirLightDirections[0][2] = -0.6f;
-            s.omniLightCount = 1;
-            s.omniLightPositions[0][0] = 2.5f, s.omniLightPositions[0][1] = 0.5f, s.omniLightPositions[0][2] = 1;
-            s.omniLightColors[0][0] = 0.6f, s.omniLightColors[0][1] = 0.3f, s.omniLightColors[0][2] = 0.2f;
-            s.omniLightRanges[0] = 4;
-        } else {
-            s.dirLightCount = 0;
-            s.ambientLight = false;
-            s.diffuseLight = false;
-        }
-        s.specularLight = has("specular");
-        s.shininess = 40;
-        s.attenuation = has("attenuation");
-        if (has("textured") || has("alpha") || has("parallax")) {
-            s.diffuseMap = checker;
-        }
-        if (has("normal")) {
-            s.normalMap = bumps;
-        }
-        if (has("parallax")) {
-            s.displacementMapInAlpha = true;
-            s.parallaxSteps = 12;
-            s.parallaxDepth = 0.04f;
-        }
-        if (has("env")) {
-            s.diffuseMap = sky;
-            s.environmentMapping = true;
-        }
-        if (has("occlusion")) {
-            s.occlusionMap = stripes;
-        }
-        if (has("transparency")) {
-            s.transparencyMap = stripes;
-            view.state->EnableBlending(BlendOperandSourceAlpha, BlendOperandOneMinusSourceAlpha);
-        }
-        if (has("fog")) {
-            s.fog = true;
-            s.fogStart = 2.4f;
-            s.fogLength = 1.2f;
-            s.fogColor[0] = s.fogColor[1] = s.fogColor[2] = 0.75f;
-        }
-        if (has("alpha")) {
-            s.alphaTest = true;
-            s.alphaRef = 0.5f;
-            view.state->SetCullFace(CullFaceNone);
-        }
-        if (has("depth")) {
-            s.outputMode = 1;
-        }
-        if (has("skinned")) {
-            s.transformMode = 2;
-            s.skin = &skin;
-        }
-        s.Apply();
-        geometry->Draw();
-        view.SavePng(out);
-        std::printf("%s: %d program(s)\n", out.c_str(), s.GetProgramCount());
-
-        delete checker;
-        delete bumps;
-        delete sky;
-        delete stripes;
+        Render(options);
     } catch (const Halvex::Exception& e) {
         std::fprintf(stderr, "shaderball: %s\n", e.GetMessage());
         return 1;

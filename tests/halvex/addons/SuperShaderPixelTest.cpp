@@ -146,6 +146,54 @@ TEST_F(SuperShaderPixelTest, AlphaTestedPixelsAreMissing)
     EXPECT_EQ(Pixel(48, 48).Sum(), 0);
 }
 
+// Every map the settings record has makes a program that compiles and draws,
+// alone and with the parallax walk over it.
+TEST_F(SuperShaderPixelTest, EveryMapMakesAProgramThatDraws)
+{
+    Graphics::Texture2D* grey = view->device->CreateTexture2D(4, 4, Graphics::PixelFormatR8G8B8A8, false);
+    const std::vector<unsigned char> texels(4 * 4 * 4, 128);
+    grey->SetData(0, texels.data(), true);
+    const struct {
+        const char* what;
+        std::function<void(AddOns::SuperShader&)> setup;
+    } cases[] = {
+        {"diffuse", [&](AddOns::SuperShader& s) { s.diffuseMap = grey; }},
+        {"normal", [&](AddOns::SuperShader& s) { s.normalMap = grey; }},
+        {"occlusion", [&](AddOns::SuperShader& s) { s.occlusionMap = grey; }},
+        {"specularity", [&](AddOns::SuperShader& s) {
+             s.specularLight = true;
+             s.specularityMap = grey;
+         }},
+        {"transparency", [&](AddOns::SuperShader& s) { s.transparencyMap = grey; }},
+        {"environment", [&](AddOns::SuperShader& s) {
+             s.diffuseMap = grey;
+             s.environmentMapping = true;
+         }},
+        {"parallax from a displacement map", [&](AddOns::SuperShader& s) {
+             s.diffuseMap = grey;
+             s.displacementMap = grey;
+             s.parallaxSteps = 8;
+         }},
+        {"parallax from the diffuse map's alpha", [&](AddOns::SuperShader& s) {
+             s.diffuseMap = grey;
+             s.normalMap = grey;
+             s.displacementMapInAlpha = true;
+             s.parallaxSteps = 8;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::string failure;
+        try {
+            Draw(c.setup);
+        } catch (const Exception& e) {
+            failure = e.GetMessage();
+        }
+        EXPECT_EQ(failure, "") << c.what;
+        EXPECT_GT(Pixel(48, 48).Sum(), 0) << c.what;
+    }
+    grey->Release();
+}
+
 // Not a check: how long making one program takes here, for the record.
 TEST_F(SuperShaderPixelTest, GenerationTime)
 {
