@@ -66,14 +66,21 @@ public:
     A* Get() const { return this->asset; }
 };
 
+// The asset types by their numbers in the proxy's enumeration.
+namespace AssetTypes = Halvex::Utils::Assets;
 using XmlPointer = WrapperAssetPointer<Halvex::Utils::Xml::Element,
-                                       Halvex::Utils::Assets::WrapperAsset<Halvex::Utils::Xml::Element*, 11>, 11>;
-using TexturePointer = WrapperAssetPointer<Halvex::Graphics::Texture,
-                                           Halvex::Utils::Assets::WrapperAsset<Halvex::Graphics::Texture*, 2>, 2>;
-using ProgramPointer = WrapperAssetPointer<Halvex::Graphics::Program,
-                                           Halvex::Utils::Assets::WrapperAsset<Halvex::Graphics::Program*, 7>, 7>;
-using ScenePointer = DirectAssetPointer<Halvex::Utils::Assets::Scene, 9>;
-using GeometryPointer = DirectAssetPointer<Halvex::Utils::Assets::Geometry, 8>;
-using FontPointer = DirectAssetPointer<Halvex::Utils::Assets::Font, 10>;
+                                       AssetTypes::WrapperAsset<Halvex::Utils::Xml::Element*, AssetTypes::AssetXml>,
+                                       AssetTypes::AssetXml>;
+using TexturePointer =
+    WrapperAssetPointer<Halvex::Graphics::Texture,
+                        AssetTypes::WrapperAsset<Halvex::Graphics::Texture*, AssetTypes::AssetTexture>,
+                        AssetTypes::AssetTexture>;
+using ProgramPointer =
+    WrapperAssetPointer<Halvex::Graphics::Program,
+                        AssetTypes::WrapperAsset<Halvex::Graphics::Program*, AssetTypes::AssetProgram>,
+                        AssetTypes::AssetProgram>;
+using ScenePointer = DirectAssetPointer<AssetTypes::Scene, AssetTypes::AssetScene>;
+using GeometryPointer = DirectAssetPointer<AssetTypes::Geometry, AssetTypes::AssetGeometry>;
+using FontPointer = DirectAssetPointer<AssetTypes::Font, AssetTypes::AssetFont>;
 
 } // namespace Torvu

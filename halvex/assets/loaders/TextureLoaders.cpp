@@ -16,18 +16,6 @@ Bitmap2D* LoadBitmap(Proxy* proxy, const String& path)
     return static_cast<Bitmap2D*>(proxy->Load(AssetBitmap2D, path, nullptr));
 }
 
-// Deletes a texture under construction if a later bitmap fails.
-template <class T> struct Pending {
-    T* texture = nullptr;
-    ~Pending() { delete texture; }
-    T* Release()
-    {
-        T* t = texture;
-        texture = nullptr;
-        return t;
-    }
-};
-
 int LevelSize(int size, int level)
 {
     const int s = size >> level;
@@ -48,18 +36,19 @@ Asset* Texture2DLoader::Load(int type, const String& name, Proxy* proxy)
     }
     Array<String> levels;
     name.Split(';', levels);
-    Pending<Graphics::Texture2D> pending;
+    // Released if a later bitmap fails.
+    Ref<Graphics::Texture2D> texture;
     Graphics::PixelFormat format = Graphics::PixelFormatR8G8B8A8;
     for (int i = 0; i < levels.Count(); ++i) {
         Bitmap2D* bitmap = LoadBitmap(proxy, levels[i]);
         if (i == 0) {
-            pending.texture = proxy->GetDevice()->CreateTexture2D(bitmap->GetWidth(), bitmap->GetHeight(),
-                                                                  bitmap->GetPixelFormat(), false);
+            texture.Reset(proxy->GetDevice()->CreateTexture2D(bitmap->GetWidth(), bitmap->GetHeight(),
+                                                              bitmap->GetPixelFormat(), false));
             format = bitmap->GetPixelFormat();
         } else {
             // SetData reads a whole level of the texture's format from the bitmap.
-            const int width = LevelSize(pending.texture->GetWidth(), i);
-            const int height = LevelSize(pending.texture->GetHeight(), i);
+            const int width = LevelSize(texture->GetWidth(), i);
+            const int height = LevelSize(texture->GetHeight(), i);
             if (bitmap->GetWidth() != width || bitmap->GetHeight() != height ||
                 bitmap->GetPixelFormat() != format) {
                 throw UtilsException(String("Invalid resolutions in bitmap: ") + levels[i] + " (mip level " +
@@ -67,9 +56,9 @@ Asset* Texture2DLoader::Load(int type, const String& name, Proxy* proxy)
                                      String(int32_t(height)) + " in the format of level 0)");
             }
         }
-        pending.texture->SetData(i, bitmap->GetData(), levels.Count() == 1);
+        texture->SetData(i, bitmap->GetData(), levels.Count() == 1);
     }
-    return new WrapperAsset<Graphics::Texture*, AssetTexture>(pending.Release());
+    return new WrapperAsset<Graphics::Texture*, AssetTexture>(texture.Take());
 }
 
 Asset* TextureCubeLoader::Load(int type, const String& name, Proxy* proxy)
@@ -101,7 +90,8 @@ Asset* TextureCubeLoader::Load(int type, const String& name, Proxy* proxy)
         throw UtilsException("Invalid number of faces specified in the descriptor. (Must be 6 faces)");
     }
 
-    Pending<Graphics::TextureCube> pending;
+    // Released if a later bitmap fails.
+    Ref<Graphics::TextureCube> texture;
     for (int k = 0; k < 6; ++k) {
         for (int i = 0; i < paths[k].Count(); ++i) {
             Bitmap2D* bitmap = LoadBitmap(proxy, paths[k][i]);
@@ -109,17 +99,17 @@ Asset* TextureCubeLoader::Load(int type, const String& name, Proxy* proxy)
                 throw UtilsException(String("Invalid resolutions in bitmap: ") + paths[k][i] +
                                      " (Width and height must be equal)");
             }
-            if (!pending.texture) {
-                pending.texture =
-                    proxy->GetDevice()->CreateTextureCube(bitmap->GetWidth(), bitmap->GetPixelFormat(), false);
-            } else if (bitmap->GetWidth() != pending.texture->GetSize()) {
+            if (!texture) {
+                texture.Reset(
+                    proxy->GetDevice()->CreateTextureCube(bitmap->GetWidth(), bitmap->GetPixelFormat(), false));
+            } else if (bitmap->GetWidth() != texture->GetSize()) {
                 throw UtilsException(String("Invalid resolutions in bitmap: ") + paths[k][i] +
                                      " (All bitmaps must have equal resolutions)");
             }
-            pending.texture->SetData(Graphics::TextureFace(k), i, bitmap->GetData(), paths[k].Count() == 1);
+            texture->SetData(Graphics::TextureFace(k), i, bitmap->GetData(), paths[k].Count() == 1);
         }
     }
-    return new WrapperAsset<Graphics::Texture*, AssetTexture>(pending.Release());
+    return new WrapperAsset<Graphics::Texture*, AssetTexture>(texture.Take());
 }
 
 } // namespace Loaders

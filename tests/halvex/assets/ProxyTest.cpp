@@ -251,7 +251,7 @@ TEST(Proxy, ServicesAreReferencedAndTexturesChecked)
         struct CubeLoader : Loader {
             Asset* Load(int, const String&, Proxy* p) override
             {
-                return new WrapperAsset<Halvex::Graphics::Texture*, 2>(
+                return new WrapperAsset<Halvex::Graphics::Texture*, AssetTexture>(
                     p->GetDevice()->CreateTextureCube(4, Halvex::Graphics::PixelFormatR8G8B8A8, false));
             }
             bool CanLoad(int type) override { return type == 2; }
