@@ -143,20 +143,38 @@ for suite in bullseye bookworm trixie; do
   xvfb=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(head -1 "$work/display" 2>/dev/null)"
-  in_root ./parvo >/dev/null 2>&1 &
+  in_root ./parvo >"$work/launcher.log" 2>&1 &
   launcher=$!
+  # A window is mapped before GTK has drawn it: the screen is looked at
+  # until the launcher's colours are on it, not once at a fixed moment.
+  # The deadlines only bound a launcher that never comes.
   window=
-  for _ in $(seq 150); do
+  colours=0
+  for _ in $(seq 600); do
     window=$(xdotool search --onlyvisible --name '^Parvo' 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
+    kill -0 "$launcher" 2>/dev/null || break
     sleep 0.1
   done
-  sleep 1
-  if [ -n "$window" ] && import -window root "$work/launcher-$suite.png" 2>/dev/null &&
-     [ "$(identify -format '%k' "$work/launcher-$suite.png")" -gt 50 ]; then
+  if [ -n "$window" ]; then
+    for _ in $(seq 300); do
+      if import -window root "$work/launcher-$suite.png" 2>/dev/null; then
+        colours=$(identify -format '%k' "$work/launcher-$suite.png")
+        [ "$colours" -gt 50 ] && break
+      fi
+      sleep 0.1
+    done
+  fi
+  if [ -n "$window" ] && [ "$colours" -gt 50 ]; then
     pass "release.TheLauncherComesUpOn-$suite"
     [ -z "${PARVO_KEEP_SHOTS:-}" ] || cp "$work/launcher-$suite.png" "$PARVO_KEEP_SHOTS/"
   else
+    if [ -z "$window" ]; then
+      kill -0 "$launcher" 2>/dev/null && echo "  no launcher window in 60 s" || echo "  the launcher ended without a window"
+    else
+      echo "  the launcher's window had $colours colours after 30 s"
+    fi
+    sed 's/^/  launcher: /' "$work/launcher.log" | tail -20
     fail "release.TheLauncherComesUpOn-$suite"
   fi
   kill "$launcher" 2>/dev/null || true
