@@ -193,8 +193,7 @@ Lightning::Lightning(int fractals, int cores)
     cameraRight = p->GetParameter("CameraRight");
     cameraPosition = p->GetParameter("CameraPosition");
     texture.Load("Lightning/Lightning.jpg");
-    stream = Halvex::Ref<Halvex::Utils::GeoStream>(
-        new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), fractals * 108 + cores * 6));
+    stream.Reset(new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), fractals * 108 + cores * 6));
 }
 
 void Lightning::DrawSideways(float amplitude, float interval)

@@ -31,14 +31,14 @@ Horizon::Horizon()
     waves.Load("Outdoors/hnmap1.jpg");
     Device* device = Services::Current()->GetDevice();
     const InputElement element = {0, 0, 3, 0, DataTypeFloat32, 0};
-    layout = Halvex::Ref<InputLayout>(device->CreateInputLayout(&element, 1));
+    layout.Reset(device->CreateInputLayout(&element, 1));
     const float corners[8][3] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1},
                                  {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
-    vertices = Halvex::Ref<VertexBuffer>(device->CreateVertexBuffer(BufferModeStatic, sizeof corners, 12));
+    vertices.Reset(device->CreateVertexBuffer(BufferModeStatic, sizeof corners, 12));
     vertices->SetData(corners, 0, 0);
     const uint16_t faces[36] = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 4, 5, 1, 1, 0, 4,
                                 5, 6, 2, 2, 1, 5, 6, 7, 3, 3, 2, 6, 7, 4, 0, 0, 3, 7};
-    indices = Halvex::Ref<IndexBuffer>(device->CreateIndexBuffer(BufferModeStatic, sizeof faces, IndexType16));
+    indices.Reset(device->CreateIndexBuffer(BufferModeStatic, sizeof faces, IndexType16));
     indices->SetData(faces, 0, 0);
 }
 
@@ -75,7 +75,7 @@ void Horizon::Draw()
 
 Water::Water()
 {
-    quad = Halvex::Ref<Halvex::Utils::GeoStream>(new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), 6));
+    quad.Reset(new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), 6));
     quad->Begin(PrimitiveTypeTriangleStrip);
     quad->TexCoord(0, 0);
     quad->Vertex(-100000, 100000, 0, 1);
@@ -131,9 +131,9 @@ PuffBuffer::PuffBuffer(int count, const std::vector<Halvex::Utils::Vector3t<floa
         std::copy(group, group + 6, indices.begin() + 6 * i);
     }
     Device* device = Services::Current()->GetDevice();
-    vertexBuffer = Halvex::Ref<VertexBuffer>(device->CreateVertexBuffer(BufferModeStatic, count * 80, 20));
+    vertexBuffer.Reset(device->CreateVertexBuffer(BufferModeStatic, count * 80, 20));
     vertexBuffer->SetData(vertices.data(), 0, 0);
-    indexBuffer = Halvex::Ref<IndexBuffer>(device->CreateIndexBuffer(BufferModeDynamic, count * 12, IndexType16));
+    indexBuffer.Reset(device->CreateIndexBuffer(BufferModeDynamic, count * 12, IndexType16));
     UploadIndices();
 }
 
@@ -192,14 +192,14 @@ Clouds::Clouds()
     const InputElement elements[3] = {{8, 0, 2, 0, DataTypeInt16, 0},
                                       {0, 0, 3, 4, DataTypeFloat32, 0},
                                       {9, 0, 1, 16, DataTypeFloat32, 0}};
-    layout = Halvex::Ref<InputLayout>(Services::Current()->GetDevice()->CreateInputLayout(elements, 3));
+    layout.Reset(Services::Current()->GetDevice()->CreateInputLayout(elements, 3));
     p = overlay.Load("Shaders/CloudOverlay.cg");
     overlayTex = p->GetParameter("Tex");
     overlayScale = p->GetParameter("Scale");
     overlayLimit = p->GetParameter("Limit");
     const Halvex::Utils::Vector2t<int> window = Services::Current()->GetWindowViewportSize();
     halfSize = new Torvu::Framebuffer(false, std::max(1, (window.x + 1) / 2), std::max(1, (window.y + 1) / 2));
-    cover = Halvex::Ref<Halvex::Utils::GeoStream>(new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), 6));
+    cover.Reset(new Halvex::Utils::GeoStream(Services::Current()->GetDevice(), 6));
 
     // How far from its centre the puff image has any coverage, in halves of
     // its width; the texture's loader has just read the bitmap.
@@ -329,7 +329,8 @@ void Clouds::Draw()
         const float marginX = 4.0f / w, marginY = 4.0f / h;
         const float x0 = std::max(-1.0f, r[0] - marginX), y0 = std::max(-1.0f, r[1] - marginY);
         const float x1 = std::min(1.0f, r[2] + marginX), y1 = std::min(1.0f, r[3] + marginY);
-        Torvu::Blitter::SetQuadPart(cover.Get(), 0.5f * x0 + 0.5f, 0.5f * y0 + 0.5f, 0.5f * x1 + 0.5f, 0.5f * y1 + 0.5f);
+        Torvu::Blitter::SetQuadPart(cover.Get(), 0.5f * x0 + 0.5f, 0.5f * y0 + 0.5f, 0.5f * x1 + 0.5f,
+                                    0.5f * y1 + 0.5f);
         state->EnableBlending(BlendOperandOne, BlendOperandOneMinusSourceAlpha);
         services->GetBlitter()->DrawQuad("clouds laid over", cover.Get());
         state->DisableBlending();

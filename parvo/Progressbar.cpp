@@ -7,7 +7,7 @@ namespace Parvo {
 void Progressbar::Load()
 {
     program.Load("Shaders/Loader.cg");
-    stream = Halvex::Ref<Halvex::Utils::GeoStream>(new Halvex::Utils::GeoStream(Torvu::Services::Current()->GetDevice(), 12));
+    stream.Reset(new Halvex::Utils::GeoStream(Torvu::Services::Current()->GetDevice(), 12));
 }
 
 void Progressbar::Run(float progress, float fade, float)
