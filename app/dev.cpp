@@ -26,6 +26,7 @@
 #include "FixedLauncher.h"
 #include "Overlay2D.h"
 #include "RocketClient.h"
+#include "SyncFile.h"
 #include "SyncPanel.h"
 
 #include "torvu/Demo.h"
@@ -77,15 +78,15 @@ struct Options {
     // A GNU Rocket sync editor to follow, when given.
     bool rocket = false;
     std::string rocketHost = "127.0.0.1";
-    int rocketPort = 1338;
+    int rocketPort = App::RocketClient::defaultPort;
 };
+
+const char usage[] = "usage: parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]... "
+                     "[--rocket [HOST:PORT]]\n";
 
 [[noreturn]] void Usage(const char* problem)
 {
-    std::fprintf(stderr,
-                 "parvo-dev: %s\nusage: parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]... "
-                 "[--rocket [HOST:PORT]]\n",
-                 problem);
+    std::fprintf(stderr, "parvo-dev: %s\n%s", problem, usage);
     std::exit(2);
 }
 
@@ -94,22 +95,19 @@ Options Parse(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::printf("%s", usage);
+            std::exit(0);
+        }
         if (a == "--window") {
             o.fullscreen = false;
             continue;
         }
         if (a == "--rocket") {
             o.rocket = true;
-            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
-                const std::string where = argv[++i];
-                const size_t colon = where.rfind(':');
-                int port = 0;
-                if (colon == std::string::npos || colon == 0 ||
-                    !Tools::ParseInt(where.c_str() + colon + 1, 1, 65535, &port)) {
-                    Usage("--rocket takes HOST:PORT");
-                }
-                o.rocketHost = where.substr(0, colon);
-                o.rocketPort = port;
+            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0 &&
+                !App::RocketClient::ParseAddress(argv[++i], &o.rocketHost, &o.rocketPort)) {
+                Usage("--rocket takes HOST:PORT, [IPV6]:PORT or HOST");
             }
             continue;
         }
@@ -253,44 +251,15 @@ struct Session {
     App::SyncPanel panel;
     bool summarised = false;
     std::string syncPath;  // the sync file on disk, for the recovery file
+    bool toldRecovered = false;
+    // The last good show plays after a failed rebuild: its tracks are not what is on disk.
+    bool stale = false;
     std::string syncText;  // the editor's tracks as a file, when the show that had them ended
     std::unique_ptr<App::RocketClient> rocket;
     // Free flight: the camera the author flies, drawn instead of the script's.
     bool flying = false;
     Torvu::CameraEditor::Values flight;
 };
-
-// Writes a file so that no reader ever sees half of it: a temporary file
-// beside it, flushed to disk, then renamed over it. The previous version,
-// if any, stays as PATH.bak. False, with errno's reason, on failure.
-bool WriteWhole(const std::string& path, const std::string& bytes, bool backup, std::string* why)
-{
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
-    }
-    ok = ok && fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0) {
-        close(fd);
-    }
-    if (ok && backup && access(path.c_str(), F_OK) == 0) {
-        const std::string old = path + ".bak";
-        unlink(old.c_str());
-        // A second name for the old file: the file itself stays in place until the rename.
-        ok = link(path.c_str(), old.c_str()) == 0;
-    }
-    ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        *why = std::strerror(errno ? errno : error);
-        unlink(temporary.c_str());
-    }
-    return ok;
-}
 
 // ---------------------------------------------------------------- host
 
@@ -343,6 +312,7 @@ public:
         lastCheck = Halvex::Utils::Now();
         if (script->GetSync()) {
             session.syncPath = files->PathOf(script->GetSyncDescriptor().CStr());
+            TellRecovered();
         }
         session.panel.Forget();
         if (session.rocket && script->GetSync()) {
@@ -591,17 +561,29 @@ private:
             Say("%s is in no folder of the player's: not saved", name.c_str());
             return;
         }
-        const std::string text = script->GetSync()->Write();
-        std::string why;
-        if (!WriteWhole(path, text, true, &why)) {
-            Say("could not save %s: %s; the changes are kept", path.c_str(), why.c_str());
+        std::string said;
+        const bool saved = App::SyncFile(path).Save(*script->GetSync(), session.stale, &said);
+        Say("%s", said.c_str());
+        if (!saved) {
             return;
         }
-        files->Wrote(path, text, name);
+        files->Wrote(path, script->GetSync()->Write(), name);
         if (session.editor) {
             session.editor->MarkSaved();
         }
-        Say("saved %s (the previous version is %s.bak)", path.c_str(), path.c_str());
+    }
+
+    // Unsaved changes an earlier session left, said once at the start.
+    void TellRecovered()
+    {
+        if (session.toldRecovered || session.syncPath.empty()) {
+            return;
+        }
+        session.toldRecovered = true;
+        for (const std::string& found : App::SyncFile(session.syncPath).Recovered()) {
+            Say("unsaved sync changes of an earlier session are in %s: compare it with %s, then remove it",
+                found.c_str(), session.syncPath.c_str());
+        }
     }
 
     // The camera as the show draws it now, as keys on the cursor's row.
@@ -871,16 +853,24 @@ Outcome RunShow(const Options& options, Session& session, WatchedFiles* files, b
     DevHost host(options, session, files, firstRun, window);
     {
         Torvu::Demo demo("demo.xml", files, &host);
+        // The script's tracks go with it, whether the run ends or fails: the
+        // editor keeps their text, changes included, and nothing keeps a
+        // pointer to them.
+        struct LetGo {
+            Session& session;
+            ~LetGo()
+            {
+                if (session.editor && session.editor->GetTracks()) {
+                    session.syncText = session.editor->GetTracks()->Write();
+                    session.editor->Detach();
+                }
+                if (session.rocket) {
+                    session.rocket->Detach();
+                }
+            }
+        } letGo{session};
         Parvo::RegisterLayers(demo.GetScript());
         demo.Run();
-        // The script's tracks go with it: the editor keeps their text, changes included.
-        if (session.editor && session.editor->GetTracks()) {
-            session.syncText = session.editor->GetTracks()->Write();
-            session.editor->Detach();
-        }
-        if (session.rocket) {
-            session.rocket->Detach();
-        }
     }
     // Every program went with the device.
     Halvex::Utils::Transform::ReleaseAllPrograms();
@@ -904,7 +894,9 @@ int main(int argc, char** argv)
     session.time = options.start;
     if (options.rocket) {
         session.rocket.reset(new App::RocketClient(options.rocketHost, options.rocketPort));
-        Say("following the sync editor at %s:%d", options.rocketHost.c_str(), options.rocketPort);
+        Say("following the sync editor at %s%s%s:%d", options.rocketHost.find(':') != std::string::npos ? "[" : "",
+            options.rocketHost.c_str(), options.rocketHost.find(':') != std::string::npos ? "]" : "",
+            options.rocketPort);
     }
     Halvex::SDLWindow* window = nullptr;
     WatchedFiles::Snapshot lastGood;
@@ -934,7 +926,19 @@ int main(int argc, char** argv)
         }
         Halvex::Utils::Transform::ReleaseAllPrograms();
         first = false;
+        session.stale = false;
         auto quit = [&] {
+            // Changes never saved are not lost with the player.
+            if (session.editor && session.editor->IsDirty() && !session.syncText.empty()) {
+                const App::SyncFile file(session.syncPath.empty() ? std::string("sync.xml") : session.syncPath);
+                std::string why;
+                const std::string kept = file.Recover(session.syncText, &why);
+                if (!kept.empty()) {
+                    Say("unsaved sync changes written to %s", kept.c_str());
+                } else {
+                    Say("could not write the unsaved sync changes beside %s: %s", file.GetPath().c_str(), why.c_str());
+                }
+            }
             files->Release();
             if (window) {
                 window->Release();
@@ -942,17 +946,6 @@ int main(int argc, char** argv)
             return 0;
         };
         if (outcome == Outcome::Quit) {
-            // Changes never saved are not lost with the player.
-            if (session.editor && session.editor->IsDirty()) {
-                const std::string path = (session.syncPath.empty() ? std::string("sync.xml") : session.syncPath) +
-                                         ".recovered";
-                std::string why;
-                if (WriteWhole(path, session.syncText, false, &why)) {
-                    Say("unsaved sync changes written to %s", path.c_str());
-                } else {
-                    Say("could not write the unsaved sync changes to %s: %s", path.c_str(), why.c_str());
-                }
-            }
             return quit();
         }
         if (outcome == Outcome::Failed) {
@@ -960,6 +953,7 @@ int main(int argc, char** argv)
             if (!fallback && haveGood) {
                 Say("the last good show plays on");
                 fallback = true;
+                session.stale = true;
                 files->Release();
                 continue;
             }
