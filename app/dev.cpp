@@ -469,6 +469,7 @@ private:
         case SDLK_PAGEUP: return Halvex::Input::KeyPageUp;
         case SDLK_PAGEDOWN: return Halvex::Input::KeyPageDown;
         case SDLK_HOME: return Halvex::Input::KeyHome;
+        case SDLK_END: return Halvex::Input::KeyEnd;
         case SDLK_INSERT: return Halvex::Input::KeyInsert;
         case SDLK_DELETE: return Halvex::Input::KeyDelete;
         case SDLK_BACKSPACE: return Halvex::Input::KeyBackspace;

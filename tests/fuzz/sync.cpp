@@ -20,7 +20,8 @@ void Evaluate(const Torvu::SyncTracks& tracks)
 
 bool Same(const Torvu::SyncTracks& a, const Torvu::SyncTracks& b)
 {
-    if (a.GetTracks().size() != b.GetTracks().size() || a.GetRowsPerBeat() != b.GetRowsPerBeat()) {
+    if (a.GetTracks().size() != b.GetTracks().size() || a.GetRowsPerBeat() != b.GetRowsPerBeat() ||
+        a.GetOrder() != b.GetOrder() || a.GetBookmarks() != b.GetBookmarks()) {
         return false;
     }
     for (const auto& t : a.GetTracks()) {

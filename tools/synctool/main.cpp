@@ -1,12 +1,15 @@
 // synctool: moves sync tracks between the show's sync file and GNU Rocket's
 // project file, so that an author can edit them in a Rocket editor.
 //
-//   synctool to-rocket SYNC.xml OUT.rocket
-//   synctool from-rocket IN.rocket OUT.xml [--bpm N]
+//   synctool to-rocket SYNC.xml OUT.rocket [--rows N]
+//   synctool from-rocket IN.rocket OUT.xml [--bpm N] [--rows-per-beat N]
 //
-// Rocket's file has no tempo: from-rocket takes it from --bpm (128 unless
-// given) and the rows a beat from the file. Curves, which Rocket does not
-// have, go to it as smooth, and the tool says how many.
+// to-rocket writes the editor's own layout, N rows long (a bar past the last
+// key unless given). Rocket's editor keeps no grid in its file: from-rocket
+// takes the tempo and the rows a beat from the options, else from the file
+// when it has them, else from the sync file OUT.xml it replaces, and refuses
+// to guess. Curves, which Rocket does not have, go to it as smooth, and the
+// tool says how many. The track order and bookmarks go both ways.
 
 #include "torvu/sync/SyncTracks.h"
 #include "halvex/utils/BuildFromTinyXml.h"
@@ -19,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,8 +32,8 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: synctool to-rocket SYNC.xml OUT.rocket\n"
-                         "       synctool from-rocket IN.rocket OUT.xml [--bpm N]\n");
+    std::fprintf(stderr, "usage: synctool to-rocket SYNC.xml OUT.rocket [--rows N]\n"
+                         "       synctool from-rocket IN.rocket OUT.xml [--bpm N] [--rows-per-beat N]\n");
     return 2;
 }
 
@@ -81,17 +85,29 @@ int main(int argc, char** argv)
         return Usage();
     }
     const std::string command = argv[1];
-    float bpm = 128;
+    if (command != "to-rocket" && command != "from-rocket") {
+        return Usage();
+    }
+    float bpm = 0;
+    int rowsPerBeat = 0, rows = 0;
     for (int i = 4; i < argc; ++i) {
-        if (command == "from-rocket" && std::strcmp(argv[i], "--bpm") == 0 && i + 1 < argc &&
-            Tools::ParseFinite(argv[i + 1], &bpm) && bpm > 0 && bpm <= 1000) {
+        const std::string option = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value) {
+            return Usage();
+        }
+        if (command == "from-rocket" && option == "--bpm" && Tools::ParseFinite(value, &bpm) && bpm > 0 &&
+            bpm <= 1000) {
+            ++i;
+        } else if (command == "from-rocket" && option == "--rows-per-beat" &&
+                   Tools::ParseInt(value, 1, Torvu::SyncTracks::maxRowsPerBeat, &rowsPerBeat)) {
+            ++i;
+        } else if (command == "to-rocket" && option == "--rows" &&
+                   Tools::ParseInt(value, 1, Torvu::SyncTracks::maxRow + 1, &rows)) {
             ++i;
         } else {
             return Usage();
         }
-    }
-    if (command != "to-rocket" && command != "from-rocket") {
-        return Usage();
     }
     const Halvex::Ref<Halvex::Utils::Xml::Element> root(Load(argv[2]));
     if (!root) {
@@ -103,13 +119,41 @@ int main(int argc, char** argv)
         if (command == "to-rocket") {
             tracks.Read(root.Get());
             int curves = 0;
-            text = tracks.WriteRocket(&curves);
+            text = tracks.WriteRocket(&curves, rows);
             if (curves) {
                 std::fprintf(stderr, "synctool: %d curve keys go to Rocket as smooth\n", curves);
             }
         } else {
-            tracks.SetGrid(bpm, tracks.GetRowsPerBeat());
-            tracks.ReadRocket(root.Get());
+            Torvu::SyncTracks::RocketGrid grid;
+            tracks.ReadRocket(root.Get(), &grid);
+            // What the options do not say, the project may; what neither says,
+            // the sync file being replaced.
+            double tempo = bpm > 0 ? bpm : grid.beatsPerMinute;
+            int perBeat = rowsPerBeat > 0 ? rowsPerBeat : grid.rowsPerBeat;
+            if ((tempo <= 0 || perBeat <= 0) && access(argv[3], F_OK) == 0) {
+                const Halvex::Ref<Halvex::Utils::Xml::Element> old(Load(argv[3]));
+                if (!old) {
+                    return 1;
+                }
+                Torvu::SyncTracks replaced;
+                try {
+                    replaced.Read(old.Get());
+                } catch (const Halvex::Exception& e) {
+                    std::fprintf(stderr, "synctool: %s: %s\n", argv[3], e.GetMessage());
+                    return 1;
+                }
+                tempo = tempo > 0 ? tempo : replaced.GetBeatsPerMinute();
+                perBeat = perBeat > 0 ? perBeat : replaced.GetRowsPerBeat();
+            }
+            if (tempo <= 0 || perBeat <= 0) {
+                std::fprintf(stderr,
+                             "synctool: %s does not say its %s, and there is no %s to take it from: give %s\n",
+                             argv[2], tempo <= 0 && perBeat <= 0 ? "tempo or rows a beat" : tempo <= 0 ? "tempo" : "rows a beat",
+                             argv[3],
+                             tempo <= 0 && perBeat <= 0 ? "--bpm and --rows-per-beat" : tempo <= 0 ? "--bpm" : "--rows-per-beat");
+                return 1;
+            }
+            tracks.SetGrid(tempo, perBeat);
             text = tracks.Write();
         }
     } catch (const Halvex::Exception& e) {

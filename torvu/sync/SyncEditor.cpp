@@ -26,6 +26,9 @@ void SyncEditor::Attach(SyncTracks* newTracks)
     for (const auto& entry : unsaved) {
         tracks->Add(entry.first)->SetKeys(entry.second);
     }
+    for (const std::string& name : removed) {
+        tracks->Remove(name);
+    }
     columns.clear();
     for (SyncTrack* t : tracks->GetUsed()) {
         columns.push_back(t->GetName());
@@ -132,6 +135,16 @@ bool SyncEditor::Handle(const Key& key)
         return true;
     }
     case KeyHome: Move(-row, 0, key.shift); return true;
+    case KeyEnd: {
+        // The column's last key: where its track's story ends.
+        const SyncTrack* track = GetColumnTrack(column);
+        if (!track || track->GetKeys().empty()) {
+            Tell("no keys in this track");
+        } else {
+            Move(track->GetKeys().back().row - row, 0, key.shift);
+        }
+        return true;
+    }
     case KeyDelete:
         if (key.control) {
             ShiftRows(-1);
@@ -144,7 +157,14 @@ bool SyncEditor::Handle(const Key& key)
     }
     if (key.control) {
         switch (code) {
-        case 'Z': Travel(undo, redo, true); return true;
+        case 'Z':
+            // Ctrl+Shift+Z redoes, as in Rocket and most editors.
+            if (key.shift) {
+                Travel(redo, undo, false);
+            } else {
+                Travel(undo, redo, true);
+            }
+            return true;
         case 'Y': Travel(redo, undo, false); return true;
         case 'C': Copy(false); return true;
         case 'X': Copy(true); return true;
@@ -197,21 +217,38 @@ template <class Edit> void SyncEditor::Change(const std::vector<std::string>& na
     Step step;
     step.row = row, step.column = column;
     for (const std::string& name : names) {
+        if (!tracks->Find(name)) {
+            step.made.insert(name);
+        }
         step.before[name] = tracks->Add(name)->GetKeys();
     }
     edit();
     bool changed = false;
     for (const std::string& name : names) {
         step.after[name] = tracks->Find(name)->GetKeys();
-        unsaved[name] = step.after[name];
-        changed = changed || !std::equal(step.before[name].begin(), step.before[name].end(), step.after[name].begin(),
-                                         step.after[name].end(), [](const SyncKey& a, const SyncKey& b) {
-                                             return a.row == b.row && a.value == b.value &&
-                                                    a.interpolation == b.interpolation;
-                                         });
+        const bool same = std::equal(step.before[name].begin(), step.before[name].end(), step.after[name].begin(),
+                                     step.after[name].end(), [](const SyncKey& a, const SyncKey& b) {
+                                         return a.row == b.row && a.value == b.value &&
+                                                a.interpolation == b.interpolation;
+                                     });
+        // Only what changed is unsaved: deleting empty rows leaves the file as it was.
+        if (!same) {
+            unsaved[name] = step.after[name];
+            removed.erase(name);
+        }
+        changed = changed || !same;
+    }
+    // A track made for nothing goes again.
+    for (const std::string& name : step.made) {
+        if (tracks->Find(name)->GetKeys().empty()) {
+            tracks->Remove(name);
+        }
     }
     if (changed) {
         undo.push_back(step);
+        if (undo.size() > maxUndo) {
+            undo.erase(undo.begin());
+        }
         redo.clear();
     }
 }
@@ -225,6 +262,14 @@ void SyncEditor::Travel(std::vector<Step>& from, std::vector<Step>& to, bool bac
     Step step = from.back();
     from.pop_back();
     Restore(back ? step.before : step.after);
+    if (back) {
+        for (const std::string& name : step.made) {
+            if (tracks->Remove(name)) {
+                unsaved.erase(name);
+                removed.insert(name);
+            }
+        }
+    }
     row = step.row, column = step.column;
     to.push_back(step);
     Tell(back ? "undone" : "redone");
@@ -235,6 +280,7 @@ void SyncEditor::Restore(const std::map<std::string, std::vector<SyncKey>>& keys
     for (const auto& entry : keys) {
         tracks->Add(entry.first)->SetKeys(entry.second);
         unsaved[entry.first] = entry.second;
+        removed.erase(entry.first);
     }
 }
 

@@ -57,8 +57,12 @@ public:
     int GetLoopFrom() const { return loopFrom; }
     int GetLoopTo() const { return loopTo; }
     // Changes since the tracks were last saved or read.
-    bool IsDirty() const { return !unsaved.empty(); }
-    void MarkSaved() { unsaved.clear(); }
+    bool IsDirty() const { return !unsaved.empty() || !removed.empty(); }
+    void MarkSaved()
+    {
+        unsaved.clear();
+        removed.clear();
+    }
     bool CanUndo() const { return !undo.empty(); }
     bool CanRedo() const { return !redo.empty(); }
     // The last thing the editor did or refused, for the panel's status line.
@@ -72,10 +76,13 @@ public:
 
     int RowsPerBar() const { return tracks->GetRowsPerBeat() * beatsPerBar; }
     static constexpr int beatsPerBar = 4;
+    static constexpr size_t maxUndo = 1000;
 
 private:
     struct Step {
         std::map<std::string, std::vector<SyncKey>> before, after;
+        // Tracks the step made: undoing it takes them away again.
+        std::set<std::string> made;
         int row, column;
     };
     // Runs an edit of the given tracks as one step to undo.
@@ -103,6 +110,7 @@ private:
     // Columns of keys, rows counted from the block's first row.
     std::vector<std::vector<SyncKey>> clipboard;
     int clipboardRows = 0;
+    // The oldest steps are let go past maxUndo.
     std::vector<Step> undo, redo;
     std::set<int> bookmarks;
     bool looping = false;
@@ -110,6 +118,8 @@ private:
     bool seek = false;
     // The keys of every track changed since the last save, as they are now.
     std::map<std::string, std::vector<SyncKey>> unsaved;
+    // Tracks taken away since the last save (an undone recording's).
+    std::set<std::string> removed;
     std::string status;
     int statusCount = 0;
 };

@@ -113,6 +113,16 @@ std::vector<SyncKey> ReadKeys(Element* t, const std::string& name, Interpolation
     return keys;
 }
 
+int ReadBookmark(Element* m)
+{
+    int row;
+    if (!ReadWhole(Attribute(m, "row"), 0, SyncTracks::maxRow, &row)) {
+        Refuse("a bookmark's row is not a whole number from 0 to " + std::to_string(SyncTracks::maxRow) + ": \"" +
+               Attribute(m, "row") + "\"");
+    }
+    return row;
+}
+
 std::string Escaped(const std::string& text)
 {
     std::string out;
@@ -145,9 +155,16 @@ void SyncTracks::Read(Element* root)
                Attribute(root, "rowsPerBeat"));
     }
     std::map<std::string, std::unique_ptr<SyncTrack>> read;
+    std::map<int, std::string> columns;
+    std::set<int> marks;
     for (Element* t = FirstChild(root); t; t = Next(t)) {
-        if (std::string(t->GetName().CStr()) != "track") {
-            Refuse("unknown element <" + std::string(t->GetName().CStr()) + "> (tracks only)");
+        const std::string element = t->GetName().CStr();
+        if (element == "bookmark") {
+            marks.insert(ReadBookmark(t));
+            continue;
+        }
+        if (element != "track") {
+            Refuse("unknown element <" + element + "> (tracks and bookmarks only)");
         }
         if (!t->HasAttribute("name") || Attribute(t, "name").empty()) {
             Refuse("a <track> without a name");
@@ -155,6 +172,17 @@ void SyncTracks::Read(Element* root)
         const std::string name = Attribute(t, "name");
         if (read.count(name)) {
             Refuse("two tracks named " + name);
+        }
+        if (t->HasAttribute("column")) {
+            int column;
+            if (!ReadWhole(Attribute(t, "column"), 0, maxColumn, &column)) {
+                Refuse("column of track " + name + " is not a whole number from 0 to " + std::to_string(maxColumn) +
+                       ": " + Attribute(t, "column"));
+            }
+            if (columns.count(column)) {
+                Refuse("tracks " + columns[column] + " and " + name + " in one column");
+            }
+            columns[column] = name;
         }
         std::vector<SyncKey> keys = ReadKeys(t, name, [](const std::string& text, SyncInterpolation* out) {
             return SyncInterpolationFromName(text, out);
@@ -167,6 +195,11 @@ void SyncTracks::Read(Element* root)
     SetGrid(bpm, rows);
     tracks = std::move(read);
     used.clear();
+    order.clear();
+    for (const auto& column : columns) {
+        order.push_back(column.second);
+    }
+    bookmarks = std::move(marks);
 }
 
 std::string SyncTracks::Write() const
@@ -174,31 +207,47 @@ std::string SyncTracks::Write() const
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
     text += "<sync bpm=\"" + SyncNumber(float(beatsPerMinute)) + "\" rowsPerBeat=\"" + std::to_string(rowsPerBeat) +
             "\">\n";
+    // Columns numbered over the tracks there are, so the text reads back the same.
+    std::map<std::string, size_t> columns;
+    for (const std::string& name : order) {
+        if (tracks.count(name)) {
+            columns.emplace(name, columns.size());
+        }
+    }
     for (const auto& entry : tracks) {
-        text += "  <track name=\"" + Escaped(entry.first) + "\">\n";
+        const auto column = columns.find(entry.first);
+        text += "  <track name=\"" + Escaped(entry.first) + "\"" +
+                (column != columns.end() ? " column=\"" + std::to_string(column->second) + "\"" : "") + ">\n";
         for (const SyncKey& k : entry.second->GetKeys()) {
             text += "    <key row=\"" + std::to_string(k.row) + "\" value=\"" + SyncNumber(k.value) +
                     "\" interpolation=\"" + SyncInterpolationName(k.interpolation) + "\"/>\n";
         }
         text += "  </track>\n";
     }
+    for (int row : bookmarks) {
+        text += "  <bookmark row=\"" + std::to_string(row) + "\"/>\n";
+    }
     text += "</sync>\n";
     return text;
 }
 
-void SyncTracks::ReadRocket(Element* root)
+void SyncTracks::ReadRocket(Element* root, RocketGrid* grid)
 {
+    // <tracks> and <bookmarks> lie in the root, or the root is <tracks>.
     Element* list = root;
+    Element* marksList = nullptr;
     if (std::string(root->GetName().CStr()) != "tracks") {
         list = static_cast<Element*>(root->GetChildElement("tracks"));
         if (!list) {
             Refuse("no <tracks> in the Rocket project");
         }
+        marksList = static_cast<Element*>(root->GetChildElement("bookmarks"));
     }
     std::map<std::string, std::unique_ptr<SyncTrack>> read;
+    std::vector<std::string> names;
     for (Element* t = FirstChild(list); t; t = Next(t)) {
         if (std::string(t->GetName().CStr()) != "track") {
-            continue;  // the editor's own (bookmarks, ...)
+            continue;  // the editor's own
         }
         const std::string name = Attribute(t, "name");
         if (name.empty()) {
@@ -218,18 +267,36 @@ void SyncTracks::ReadRocket(Element* root)
         std::unique_ptr<SyncTrack> track(new SyncTrack(name));
         track->SetKeys(std::move(keys));
         read[name] = std::move(track);
+        names.push_back(name);
     }
-    int rows = rowsPerBeat;
-    if (list->HasAttribute("rowsPerBeat") && !ReadWhole(Attribute(list, "rowsPerBeat"), 1, maxRowsPerBeat, &rows)) {
+    std::set<int> marks;
+    for (Element* m = marksList ? FirstChild(marksList) : nullptr; m; m = Next(m)) {
+        if (std::string(m->GetName().CStr()) == "bookmark") {
+            marks.insert(ReadBookmark(m));
+        }
+    }
+    RocketGrid found;
+    if (list->HasAttribute("rowsPerBeat") &&
+        !ReadWhole(Attribute(list, "rowsPerBeat"), 1, maxRowsPerBeat, &found.rowsPerBeat)) {
         Refuse("rowsPerBeat is not a whole number from 1 to " + std::to_string(maxRowsPerBeat) + ": " +
                Attribute(list, "rowsPerBeat"));
     }
-    SetGrid(beatsPerMinute, rows);
+    if (list->HasAttribute("beatsPerMin") && (!ReadNumber(Attribute(list, "beatsPerMin"), &found.beatsPerMinute) ||
+                                              found.beatsPerMinute <= 0 || found.beatsPerMinute > 1000)) {
+        Refuse("beatsPerMin is not a tempo (above 0, at most 1000): " + Attribute(list, "beatsPerMin"));
+    }
+    SetGrid(found.beatsPerMinute > 0 ? found.beatsPerMinute : beatsPerMinute,
+            found.rowsPerBeat > 0 ? found.rowsPerBeat : rowsPerBeat);
     tracks = std::move(read);
     used.clear();
+    order = std::move(names);
+    bookmarks = std::move(marks);
+    if (grid) {
+        *grid = found;
+    }
 }
 
-std::string SyncTracks::WriteRocket(int* curves) const
+std::string SyncTracks::WriteRocket(int* curves, int rows) const
 {
     *curves = 0;
     int last = 0;
@@ -237,13 +304,33 @@ std::string SyncTracks::WriteRocket(int* curves) const
         const std::vector<SyncKey>& keys = entry.second->GetKeys();
         last = keys.empty() ? last : std::max(last, keys.back().row);
     }
-    const std::string rows = std::to_string(last + 1);
-    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootElement>\n";
-    text += "  <tracks rows=\"" + rows + "\" startRow=\"0\" endRow=\"" + rows + "\" rowsPerBeat=\"" +
-            std::to_string(rowsPerBeat) + "\">\n";
+    if (!bookmarks.empty()) {
+        last = std::max(last, *bookmarks.rbegin());
+    }
+    if (rows <= 0) {
+        // The bar after the last key's, whole: the cursor has room to play on.
+        const int bar = rowsPerBeat * 4;
+        rows = (last / bar + 2) * bar;
+    }
+    // The editor's columns: its own order, then the tracks it has not seen, by name.
+    std::vector<const SyncTrack*> columns;
+    std::set<std::string> placed;
+    for (const std::string& name : order) {
+        const SyncTrack* track = Find(name);
+        if (track && placed.insert(name).second) {
+            columns.push_back(track);
+        }
+    }
     for (const auto& entry : tracks) {
-        text += "    <track name=\"" + Escaped(entry.first) + "\" folded=\"0\" muteKeyCount=\"0\">\n";
-        for (const SyncKey& k : entry.second->GetKeys()) {
+        if (!placed.count(entry.first)) {
+            columns.push_back(entry.second.get());
+        }
+    }
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<sync rows=\"" + std::to_string(rows) + "\">\n";
+    text += "  <tracks>\n";
+    for (const SyncTrack* track : columns) {
+        text += "    <track name=\"" + Escaped(track->GetName()) + "\">\n";
+        for (const SyncKey& k : track->GetKeys()) {
             int type = int(k.interpolation);
             if (k.interpolation == SyncInterpolation::CatmullRom) {
                 type = int(SyncInterpolation::Smooth);
@@ -254,7 +341,11 @@ std::string SyncTracks::WriteRocket(int* curves) const
         }
         text += "    </track>\n";
     }
-    text += "  </tracks>\n</rootElement>\n";
+    text += "  </tracks>\n  <bookmarks>\n";
+    for (int row : bookmarks) {
+        text += "    <bookmark row=\"" + std::to_string(row) + "\"/>\n";
+    }
+    text += "  </bookmarks>\n</sync>\n";
     return text;
 }
 
@@ -271,6 +362,16 @@ SyncTrack* SyncTracks::Add(const std::string& name)
         track.reset(new SyncTrack(name));
     }
     return track.get();
+}
+
+bool SyncTracks::Remove(const std::string& name)
+{
+    const auto at = tracks.find(name);
+    if (at == tracks.end() || std::find(used.begin(), used.end(), at->second.get()) != used.end()) {
+        return false;
+    }
+    tracks.erase(at);
+    return true;
 }
 
 void SyncTracks::MarkUsed(SyncTrack* track)

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,30 @@ public:
     // that a change shows as a small difference.
     std::string Write() const;
 
-    // GNU Rocket's project file: <tracks> (the root, or inside the root)
-    // holding <track name> elements of <key row value interpolation>, the
-    // interpolation a number (0 step, 1 linear, 2 smooth, 3 ramp). Reading
-    // keeps this grid (the file has no tempo) and refuses what Read refuses;
-    // writing gives curves, which Rocket does not have, as smooth, and counts
-    // them in `curves`.
-    void ReadRocket(Halvex::Utils::Xml::Element* root);
-    std::string WriteRocket(int* curves) const;
+    // GNU Rocket's project file, as its editor writes it: <sync rows> holding
+    // <tracks> of <track name> elements of <key row value interpolation>, the
+    // interpolation a number (0 step, 1 linear, 2 smooth, 3 ramp), and
+    // <bookmarks> of <bookmark row>. Also read: the other editors' layouts,
+    // <tracks> at the root or inside <rootElement>, whose <tracks> may carry
+    // rowsPerBeat and beatsPerMin. Reading keeps the track order and the
+    // bookmarks, says in `grid` which of the grid's numbers the file gave
+    // (0 for none) and takes those; it refuses what Read refuses. Writing
+    // gives curves, which Rocket does not have, as smooth, and counts them
+    // in `curves`; `rows` is how many rows the editor shows (0: a bar past
+    // the last key).
+    struct RocketGrid {
+        double beatsPerMinute = 0;
+        int rowsPerBeat = 0;
+    };
+    void ReadRocket(Halvex::Utils::Xml::Element* root, RocketGrid* grid = nullptr);
+    std::string WriteRocket(int* curves, int rows = 0) const;
+
+    // The editor's order of the tracks, by name (those not in it follow by
+    // name), and its bookmarked rows; both are kept in the sync file.
+    const std::vector<std::string>& GetOrder() const { return order; }
+    void SetOrder(std::vector<std::string> names) { order = std::move(names); }
+    const std::set<int>& GetBookmarks() const { return bookmarks; }
+    void SetBookmarks(std::set<int> rows) { bookmarks = std::move(rows); }
 
     double GetBeatsPerMinute() const { return beatsPerMinute; }
     int GetRowsPerBeat() const { return rowsPerBeat; }
@@ -52,6 +69,8 @@ public:
     // A track by name, or null; Add makes it (empty) when missing.
     SyncTrack* Find(const std::string& name) const;
     SyncTrack* Add(const std::string& name);
+    // Removes a track the script does not read; false when it is read or missing.
+    bool Remove(const std::string& name);
     // Every track, by name.
     const std::map<std::string, std::unique_ptr<SyncTrack>>& GetTracks() const { return tracks; }
 
@@ -62,6 +81,7 @@ public:
 
     static constexpr int maxRow = 10000000;
     static constexpr int maxRowsPerBeat = 96;
+    static constexpr int maxColumn = 100000;
 
 private:
     double beatsPerMinute = 120;
@@ -69,6 +89,8 @@ private:
     double rowsPerSecond = 8;
     std::map<std::string, std::unique_ptr<SyncTrack>> tracks;
     std::vector<SyncTrack*> used;
+    std::vector<std::string> order;
+    std::set<int> bookmarks;
 };
 
 // A float written as the shortest text that reads back as the same float.

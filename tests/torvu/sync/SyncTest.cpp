@@ -154,6 +154,17 @@ TEST_F(SyncTest, TheFileReadsBackAsItWasWritten)
     ASSERT_EQ(Read(text, &again), "");
     EXPECT_EQ(again.Write(), text);
     ASSERT_NE(again.Find("a & b"), nullptr);
+    // The Rocket editor's column order and bookmarks are the file's too.
+    again.SetOrder({"gone", "tunnel:glow", "a & b"});
+    again.SetBookmarks({32, 8});
+    const std::string ordered = again.Write();
+    EXPECT_NE(ordered.find("<track name=\"tunnel:glow\" column=\"0\">"), std::string::npos) << ordered;
+    EXPECT_NE(ordered.find("  <bookmark row=\"8\"/>\n  <bookmark row=\"32\"/>\n</sync>"), std::string::npos) << ordered;
+    SyncTracks third;
+    ASSERT_EQ(Read(ordered, &third), "");
+    EXPECT_EQ(third.GetOrder(), (std::vector<std::string>{"tunnel:glow", "a & b"}));
+    EXPECT_EQ(third.GetBookmarks(), (std::set<int>{8, 32}));
+    EXPECT_EQ(third.Write(), ordered);
 }
 
 TEST(SyncNumber, TheShortestTextThatReadsBackWithoutAnExponentWhereItReadsBetter)
@@ -198,7 +209,10 @@ TEST_F(SyncTest, MalformedFilesAreRefusedAndChangeNothing)
         {"<sync rowsPerBeat='0'/>", "rowsPerBeat is not a whole number from 1 to 96: 0"},
         {"<sync><track/></sync>", "a <track> without a name"},
         {"<sync><track name='a'/><track name='a'/></sync>", "two tracks named a"},
-        {"<sync><key/></sync>", "unknown element <key> (tracks only)"},
+        {"<sync><key/></sync>", "unknown element <key> (tracks and bookmarks only)"},
+        {"<sync><track name='a' column='0'/><track name='b' column='0'/></sync>", "tracks a and b in one column"},
+        {"<sync><track name='a' column='-1'/></sync>", "column of track a is not a whole number from 0 to 100000: -1"},
+        {"<sync><bookmark row='x'/></sync>", "a bookmark's row is not a whole number from 0 to 10000000: \"x\""},
         {"<tracks/>", "the root element is <tracks>, not <sync>"},
     };
     SyncTracks tracks;
@@ -429,7 +443,41 @@ TEST_F(SyncEditorTest, UnsavedChangesSurviveARebuild)
     ASSERT_NE(rebuilt.Find("camera:y"), nullptr);
     EXPECT_EQ(rebuilt.Find("camera:y")->GetKeys()[0].row, 3);
     Press({Control('Z')});
-    EXPECT_TRUE(rebuilt.Find("camera:x")->GetKeys().empty());
+    // Undone, the recording's tracks are gone, not saved empty.
+    EXPECT_EQ(rebuilt.Find("camera:x"), nullptr);
+    EXPECT_EQ(rebuilt.Write().find("camera"), std::string::npos) << rebuilt.Write();
+    EXPECT_TRUE(editor->IsDirty());
+    SyncTracks again;
+    ASSERT_EQ(Read(rebuilt.Write(), &again), "");
+    again.MarkUsed(again.Find("a"));
+    editor->Attach(&again);
+    EXPECT_EQ(again.Find("camera:x"), nullptr);
+    // Ctrl+Shift+Z redoes, as Ctrl+Y does.
+    Press({{'Z', true, true}});
+    ASSERT_NE(again.Find("camera:x"), nullptr);
+    EXPECT_EQ(again.Find("camera:x")->GetKeys().size(), 1u);
+}
+
+TEST_F(SyncEditorTest, OnlyChangesMarkTheFileAndTheHistoryIsBounded)
+{
+    Press({right, {KeyDelete}, shiftDown, shiftDown, Control('X')});  // rows of b, which has no keys
+    EXPECT_FALSE(editor->IsDirty());
+    EXPECT_FALSE(editor->CanUndo());
+    Press({{KeyEscape}, {KeyLeft}, {KeyEnd}});
+    EXPECT_EQ(editor->GetRow(), 8);  // a's last key
+    Press({right, {KeyEnd}});
+    EXPECT_EQ(editor->GetStatus(), "no keys in this track");
+    Press({{KeyLeft}, {KeyHome}});
+    const int edits = int(SyncEditor::maxUndo) + 5;
+    for (int i = 1; i <= edits; ++i) {
+        Type(std::to_string(i) + "\n");
+    }
+    for (size_t i = 0; i < SyncEditor::maxUndo; ++i) {
+        Press({Control('Z')});
+    }
+    EXPECT_EQ(tracks.Find("a")->KeyAt(0)->value, 5);  // the five oldest edits are let go
+    Press({Control('Z')});
+    EXPECT_EQ(editor->GetStatus(), "nothing to undo");
 }
 
 // GNU Rocket's project file: what it holds comes in, what it cannot hold (a
@@ -442,8 +490,13 @@ TEST_F(SyncTest, RocketProjectsComeInAndGoOut)
         "<track name='cam:x' folded='0'><key row='0' value='1.5' interpolation='1'/><key row='16' value='-2' "
         "interpolation='3'/></track><track name='glow'/></tracks><bookmarks><bookmark row='4'/></bookmarks>"
         "</rootElement>";
-    tracks.ReadRocket(proxy.LoadXml("project.rocket", this));
+    SyncTracks::RocketGrid grid;
+    tracks.ReadRocket(proxy.LoadXml("project.rocket", this), &grid);
     EXPECT_EQ(tracks.GetRowsPerBeat(), 8);
+    EXPECT_EQ(grid.rowsPerBeat, 8);
+    EXPECT_EQ(grid.beatsPerMinute, 0);  // not in the file
+    EXPECT_EQ(tracks.GetOrder(), (std::vector<std::string>{"cam:x", "glow"}));
+    EXPECT_EQ(tracks.GetBookmarks(), (std::set<int>{4}));
     ASSERT_NE(tracks.Find("cam:x"), nullptr);
     EXPECT_EQ(tracks.Find("cam:x")->GetKeys()[1].interpolation, SyncInterpolation::Ramp);
     EXPECT_FLOAT_EQ(tracks.Find("cam:x")->ValueAt(8), -0.25f);
