@@ -31,6 +31,7 @@ const float rowHeight = 18;
 const float top = 30;         // below the header line
 const float baseline = 14;    // text is placed by its baseline, this far below a row's top
 const float numbersWidth = 74;
+const float footerHeight = SyncPanel::footerHeight;
 const float waveWidth = 46;
 const float spectrumWidth = 48;
 const float columnWidth = 104;
@@ -133,7 +134,9 @@ void SyncPanel::Draw(Halvex::Graphics::Device& device, const SyncEditor& editor,
     const int firstColumn = std::max(0, editor.GetColumn() - visibleColumns + 1);
     const int shownColumns = std::min(visibleColumns, editor.GetColumnCount() - firstColumn);
     const float panelWidth = numbersWidth + waveWidth + spectrumWidth + columnWidth * float(std::max(shownColumns, 1));
-    const int visibleRows = std::max(1, int((float(h) - top - 28) / rowHeight));
+    // Below the rows: the status line, and under it a line kept free for
+    // the player's head-up line, so the two never meet however narrow.
+    const int visibleRows = std::max(1, int((float(h) - top - footerHeight) / rowHeight));
     const int firstRow = editor.GetRow() - visibleRows / 2;
     const float x0 = 8, columnsX = x0 + numbersWidth + waveWidth + spectrumWidth;
     int selRow0, selRow1, selColumn0, selColumn1;
@@ -265,7 +268,7 @@ void SyncPanel::Draw(Halvex::Graphics::Device& device, const SyncEditor& editor,
         status += text;
     }
     status += editor.GetStatus();
-    Text(status, x0 + 4, float(h) - 10, 0.9f, 0.9f, 0.9f);
+    Text(status, x0 + 4, float(h) - footerHeight + 18, 0.9f, 0.9f, 0.9f);
     font->End();
     Torvu::Services::Current()->GetState()->SetDefaults();
 }

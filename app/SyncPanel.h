@@ -40,6 +40,11 @@ public:
     }
 
     static constexpr int spectrumBands = 8;
+    // The status line and, under it, a line for the player's own.
+    static constexpr float footerHeight = 52;
+    // Where the player's line goes: its left and baseline.
+    static constexpr float footerLineX = 12;
+    static float FooterLineY(int height) { return float(height) - 8; }
 
 private:
     void Fill(float r, float g, float b, float a, float x, float top, float w, float h);

@@ -783,9 +783,9 @@ private:
                           frameSeconds * 1000, session.paused ? "   paused" : "", session.looping ? "   loop" : "",
                           session.flying ? "   flying" : "");
             font->SetColor(1, 1, 1, 1);
-            // Under the editor's panel, right of its status line, when it is open.
-            font->DrawText(end, line, session.editing ? float(width) * 0.5f : 12.0f,
-                           session.editing ? float(height) - 10 : 28);
+            // On the line the editor's panel keeps for it under its status line, when it is open.
+            font->DrawText(end, line, session.editing ? App::SyncPanel::footerLineX : 12.0f,
+                           session.editing ? App::SyncPanel::FooterLineY(height) : 28);
         }
         if (!session.error.empty()) {
             font->SetColor(1, 0.35f, 0.3f, 1);

@@ -2,7 +2,8 @@
 # The authors' player over a copy of the content: an edit rebuilds the show at
 # the same moment, keeping the pause; a broken script shows its error while
 # the last good show plays on; mending it rebuilds again; the sync editor
-# saves, keeps and recovers its changes; Escape quits.
+# saves, keeps and recovers its changes, and saves nothing while the last good
+# show plays; Escape quits; the next session hears of the recovery file.
 # Arguments: parvo-dev, the authored content folder, the generated folder.
 set -euo pipefail
 dev=$1 authored=$2 generated=$3
@@ -63,6 +64,9 @@ press_until() {
   done
   fail "no '$pattern' (x$count) after pressing $k"
 }
+
+"$dev" --help > "$work/help" 2>&1 || { echo "FAILED: --help exited $?"; cat "$work/help"; exit 1; }
+grep -q '^usage: parvo-dev ' "$work/help" || { echo "FAILED: --help printed no usage"; cat "$work/help"; exit 1; }
 
 "$dev" --data "$work/archive" --data "$generated" --start 60 --size 320x180 --window > "$log" 2>&1 &
 pid=$!
@@ -130,8 +134,19 @@ grep -q 'value="4321"' "$work/archive/sync.xml" || fail "the saved file lacks th
 [ "$(cat "$work/archive/sync.xml.bak")" = "$original" ] || fail "the backup is not the previous version"
 key Down; key 5; key 4; key 3; key 2
 press_until Return "sync: key set" 2
-echo "<!-- an edit beside the editor -->" >> "$script"
+# While the last good show plays after a failed rebuild, the file on disk may
+# be newer than its tracks: nothing is saved over it.
+saved=$(cat "$work/archive/sync.xml")
+cp "$script" "$work/good.xml"
+sed -i 's|<mainloop>|<mainloop><time from="1" to="oops">|' "$script"
+wait_for "the last good show plays on" 3 30
 wait_for "playing from" 10 30
+press_until ctrl+s "not saved: the show on screen is the last good one" 1
+[ "$(cat "$work/archive/sync.xml")" = "$saved" ] || fail "the last good show's tracks were saved over the file"
+cp "$work/good.xml" "$script"
+wait_for "playing from" 11 30
+echo "<!-- an edit beside the editor -->" >> "$script"
+wait_for "playing from" 12 30
 press_until ctrl+s "saved .*sync.xml" 2
 grep -q 'value="5432"' "$work/archive/sync.xml" || fail "the unsaved key did not live through the rebuild"
 
@@ -169,4 +184,26 @@ wait "$pid" || fail "the player exited with an error"
 pid=
 grep -q "unsaved sync changes written to .*sync.xml.recovered" "$log" || fail "no word of the recovery file"
 grep -q 'value="7654"' "$work/archive/sync.xml.recovered" || fail "the recovery file lacks the unsaved key"
+
+# The next session says the recovery file is there, and its own unsaved
+# changes go to a file of their own.
+"$dev" --data "$work/archive" --data "$generated" --start 60 --size 320x180 --window > "$log" 2>&1 &
+pid=$!
+wait_for "playing from 60.00 s" 1 120
+grep -q "unsaved sync changes of an earlier session are in .*sync.xml.recovered:" "$log" ||
+  fail "no word of the earlier recovery file"
+press_until Tab "sync editor open: [0-9]* tracks" 1
+press_until space "paused at" 1
+key Down; key 8; key 7
+press_until Return "sync: key set" 1
+key Escape
+for _ in 1 2 3 4 5; do
+  key Escape
+  for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
+done
+wait "$pid" || fail "the player exited with an error"
+pid=
+grep -q "unsaved sync changes written to .*sync.xml.recovered.2" "$log" || fail "the second recovery did not get its own file"
+grep -q 'value="7654"' "$work/archive/sync.xml.recovered" || fail "the first recovery file was written over"
+grep -q 'value="87"' "$work/archive/sync.xml.recovered.2" || fail "the second recovery file lacks its key"
 echo "ok"
