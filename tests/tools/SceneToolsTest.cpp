@@ -56,7 +56,9 @@ template <class T> size_t Put(std::vector<unsigned char>& buffer, std::initializ
 
 // Root (at x = 1) holds a two-bone chain whose first bone turns a quarter
 // about z in the first second, and a triangle skinned to the chain.
-std::string SkinnedGltf(float lastKeySeconds = 1)
+// A skinned triangle whose bone turns over lastKeySeconds; with more
+// channels, the same turn drives every node (four at most).
+std::string SkinnedGltf(float lastKeySeconds = 1, int channels = 1)
 {
     std::vector<unsigned char> b;
     const size_t positions = Put<float>(b, {0, 0, 0, 1, 0, 0, 0, 1, 0});
@@ -77,7 +79,12 @@ std::string SkinnedGltf(float lastKeySeconds = 1)
  {"name":"Skinned","mesh":0,"skin":0}],
 "meshes":[{"name":"Tri","primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3},"indices":1}]}],
 "skins":[{"joints":[1,2],"inverseBindMatrices":4}],
-"animations":[{"channels":[{"sampler":0,"target":{"node":1,"path":"rotation"}}],
+"animations":[{"channels":[)";
+    for (int c = 0; c < channels; ++c) {
+        json += std::string(c ? "," : "") + R"({"sampler":0,"target":{"node":)" + std::to_string((c + 1) % 4) +
+                R"(,"path":"rotation"}})";
+    }
+    json += R"(],
  "samplers":[{"input":5,"output":6,"interpolation":"LINEAR"}]}],
 "accessors":[
  {"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
@@ -335,6 +342,26 @@ TEST_F(SceneToolsTest, AGltfCameraWithoutAspectKeepsItsAngle)
     EXPECT_NEAR(Value(scene->cameras.GetValue(0)->GetAnimation("yfov")), 40.107f, 0.01f);  // 0.7 radians
 }
 
+// An orthographic camera beside a perspective one is left out, by name; the rest converts.
+TEST_F(SceneToolsTest, AnOrthographicCameraIsLeftOutAndTheRestConverts)
+{
+    std::string text = gltfCameraAndLight;
+    auto replace = [&](const std::string& from, const std::string& to) { text.replace(text.find(from), from.size(), to); };
+    replace("\"nodes\":[0,1]", "\"nodes\":[0,1,2]");
+    replace("\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}}",
+            "\"extensions\":{\"KHR_lights_punctual\":{\"light\":0}}},{\"name\":\"Plan\",\"camera\":1}");
+    replace("\"zfar\":100}}]", "\"zfar\":100}},"
+            "{\"name\":\"Top\",\"type\":\"orthographic\",\"orthographic\":{\"xmag\":2,\"ymag\":1,\"znear\":0.1,\"zfar\":100}}]");
+    Write("two.gltf", text);
+    ASSERT_EQ(Convert("two.gltf"), 0) << output;
+    EXPECT_NE(output.find(": orthographic cameras are left out (scene cameras are perspective)"), std::string::npos)
+        << output;
+    Scene* scene = Load();
+    ASSERT_EQ(scene->cameras.Count(), 1);
+    EXPECT_EQ(scene->cameras.GetValue(0)->node, scene->GetNode("Cam"));
+    EXPECT_NE(scene->GetNode("Plan"), nullptr);  // its node stays
+}
+
 TEST_F(SceneToolsTest, AnImportersPlaceholderSkeletonIsNotGeometry)
 {
     Write("walk.bvh", "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n"
@@ -450,17 +477,19 @@ TEST_F(SceneToolsTest, FailuresExitWithOne)
         EXPECT_EQ(Convert("rig.gltf", options), 2) << options << output;
         EXPECT_NE(output.find("usage: hsgconv"), std::string::npos) << options << output;
     }
-    // A file whose animation lasts a thousand years asks for too many samples.
+    // A file whose animation lasts a thousand years asks for too many samples,
+    // and so do channels that each stay under the limit but not together.
     Write("long.gltf", SkinnedGltf(3.2e10f));
     EXPECT_EQ(Convert("long.gltf"), 1) << output;
-    EXPECT_NE(output.find("samples; give a lower --rate"), std::string::npos) << output;
+    EXPECT_NE(output.find("samples a file may hold; give a lower --rate"), std::string::npos) << output;
     EXPECT_EQ(Convert("long.gltf", "--rate 0"), 0) << output;  // the keys alone
-    // An orthographic camera has no angle to carry.
-    Write("flat.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
-"nodes":[{"name":"Cam","camera":0}],
-"cameras":[{"type":"orthographic","orthographic":{"xmag":2,"ymag":1,"znear":0.1,"zfar":100}}]})");
-    EXPECT_EQ(Convert("flat.gltf"), 1) << output;
-    EXPECT_NE(output.find("orthographic cameras cannot be carried"), std::string::npos) << output;
+    Write("channels.gltf", SkinnedGltf(10000, 4));
+    EXPECT_EQ(Convert("channels.gltf"), 1) << output;
+    EXPECT_NE(output.find("in 4 channels at 30 samples a second is more than the 1000000 samples a file may hold"),
+              std::string::npos)
+        << output;
+    Write("channel.gltf", SkinnedGltf(10000, 1));
+    EXPECT_EQ(Convert("channel.gltf", "--rate 90"), 0) << output;  // 900,002 samples in one channel
 
     Write("bad.hsg", "HSG102\x01");
     EXPECT_EQ(Run(std::string(PARVO_HSGINFO) + " '" + folder + "/bad.hsg'"), 1);

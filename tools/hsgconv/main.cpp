@@ -58,7 +58,7 @@ Format FormatOf(const std::string& path)
     return extension == "gltf" || extension == "glb" ? Format::Gltf : extension == "dae" ? Format::Collada : Format::Other;
 }
 
-// The most samples --rate may put in one animated channel.
+// The most samples --rate may put in one file, all its channels together.
 const int maxSamples = 1000000;
 
 struct Options {
@@ -412,8 +412,9 @@ struct Converter {
             out.id = std::string(c->mName.C_Str()) + "-camera";
             out.name = c->mName.C_Str();
             if (c->mOrthographicWidth > 0 || !(c->mHorizontalFOV > 0)) {
-                throw std::string("camera " + out.name +
-                                  ": orthographic cameras cannot be carried (scene cameras are perspective)");
+                // Its node stays, without the camera; the rest of the scene converts.
+                Warn("camera " + out.name + ": orthographic cameras are left out (scene cameras are perspective)");
+                continue;
             }
             const float aspect = c->mAspect > 0 ? c->mAspect : 4.0f / 3.0f;
             // The importers give the whole horizontal angle, whatever the
@@ -649,13 +650,21 @@ struct Converter {
             if (!std::isfinite(duration) || duration < 0) {
                 throw std::string("the animation's duration is not a time");
             }
-            // Samples a channel holds at --rate; a file must not be able to ask for all of memory.
+            // Samples the whole file holds at --rate, every channel's: a small
+            // file must not be able to ask for all of memory.
             const double seconds = duration / ticksPerSecond;
-            if (seconds * options.rate > maxSamples) {
-                char text[160];
+            double samples = 0;
+            for (unsigned c = 0; c < a->mNumChannels; ++c) {
+                const aiNodeAnim* channel = a->mChannels[c];
+                samples += double(channel->mNumPositionKeys) + channel->mNumRotationKeys + channel->mNumScalingKeys;
+                samples += options.rate > 0 ? std::floor(seconds * options.rate) + 2 : 0;
+            }
+            if (samples > maxSamples) {
+                char text[200];
                 std::snprintf(text, sizeof text,
-                              "an animation of %g s at %g samples a second is more than %d samples; give a lower --rate",
-                              seconds, double(options.rate), maxSamples);
+                              "an animation of %g s in %u channels at %g samples a second is more than the %d samples "
+                              "a file may hold; give a lower --rate",
+                              seconds, a->mNumChannels, double(options.rate), maxSamples);
                 throw std::string(text);
             }
             for (unsigned c = 0; c < a->mNumChannels; ++c) {
