@@ -30,9 +30,15 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --builds) [ $# -ge 2 ] || { echo "release.sh: --builds needs a folder" >&2; exit 2; }
               builds=$(realpath -m -- "$2"); shift ;;
-    # Resolved from the caller's folder, before this script changes folder.
-    --dist) [ $# -ge 2 ] || { echo "release.sh: --dist needs a folder" >&2; exit 2; }
-            dist=$(realpath -m -- "$2"); shift ;;
+    # Resolved from the caller's folder, before this script changes folder;
+    # its parent only, so that a link given as --dist is seen as a link.
+    --dist) [ $# -ge 2 ] && [ -n "$2" ] || { echo "release.sh: --dist needs a folder" >&2; exit 2; }
+            base=$(basename -- "$2")
+            case $base in
+              .|..|/) dist=$(realpath -m -- "$2") ;;
+              *) parent=$(realpath -m -- "$(dirname -- "$2")"); dist=${parent%/}/$base ;;
+            esac
+            shift ;;
     *) echo "usage: release.sh [--quick] [--dist DIR] [--builds DIR]" >&2; exit 2 ;;
   esac
   shift
@@ -46,17 +52,28 @@ if [ -n "$builds" ]; then
 fi
 
 # Only a folder the release made (or an empty one) is ever removed: --dist
-# with the repository, a home folder or a typo must lose nothing.
+# with the repository, a home folder, a link or a typo must lose nothing,
+# and nor may the builds the release makes before it empties the folder.
 marker=.parvo-release
-if [ -e "$dist" ] || [ -L "$dist" ]; then
-  if [ -L "$dist" ] || [ ! -d "$dist" ]; then
-    echo "release.sh: $dist is not a folder" >&2; exit 2
+check_dist() {
+  if [ -e "$dist" ] || [ -L "$dist" ]; then
+    if [ -L "$dist" ] || [ ! -d "$dist" ]; then
+      echo "release.sh: $dist is not a folder" >&2; exit 2
+    fi
+    if [ -n "$(ls -A -- "$dist")" ] && [ ! -f "$dist/$marker" ]; then
+      echo "release.sh: $dist is not empty and was not written by the release; give a new or empty folder" >&2
+      exit 2
+    fi
   fi
-  if [ -n "$(ls -A -- "$dist")" ] && [ ! -f "$dist/$marker" ]; then
-    echo "release.sh: $dist is not empty and was not written by the release; give a new or empty folder" >&2
-    exit 2
-  fi
-fi
+}
+check_dist
+for b in "$linux_build" "$portable_build" "$windows_build"; do
+  resolved=$(realpath -m -- "$b")
+  case "$resolved/" in
+    "$dist"/*) echo "release.sh: $dist would be emptied with the build folder $resolved inside it; give another --dist or --builds" >&2
+               exit 2 ;;
+  esac
+done
 
 version=$(bash scripts/version.sh)
 epoch=$(git log -1 --format=%ct)
@@ -85,6 +102,8 @@ cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.c
   -DPARVO_ARCHIVE="$linux_build/baseparvo.tv3" >/dev/null
 cmake --build "$windows_build" --target parvo >/dev/null
 
+# Again before emptying it: the builds took a while.
+check_dist
 rm -rf "$dist"
 mkdir -p "$dist"
 touch "$dist/$marker"

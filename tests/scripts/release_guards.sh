@@ -14,20 +14,27 @@ check() { # name, expected exit code, actual exit code
 
 # Folders the release must not empty. Every refusal comes before any build,
 # so these runs are quick.
-mkdir -p "$work/home/docs" "$work/caller/dist"
+mkdir -p "$work/home/docs" "$work/caller/dist" "$work/empty" "$work/release/builds"
 echo keep > "$work/home/docs/letter.txt"
 echo keep > "$work/caller/dist/notes.txt"
-ln -s "$work/home" "$work/link"
+# A link to an empty folder: only the link check refuses it (an empty folder is taken).
+ln -s "$work/empty" "$work/link"
+touch "$work/release/.parvo-release"
+# Each case: name, the refusal's words, then release.sh's arguments.
 cases=(
-  "a folder that is not empty|$work/home"
-  "a link to a folder|$work/link"
-  "a file|$work/home/docs/letter.txt"
+  "a folder that is not empty|is not empty and was not written by the release|--dist|$work/home"
+  "a link to a folder|is not a folder|--dist|$work/link"
+  "a file|is not a folder|--dist|$work/home/docs/letter.txt"
+  "a release folder that holds the builds|would be emptied with the build folder $work/release/builds/linux inside it|--dist|$work/release|--builds|$work/release/builds"
 )
 for c in "${cases[@]}"; do
-  name=${c%%|*} folder=${c#*|}
-  bash "$repo/scripts/release.sh" --quick --dist "$folder" > "$work/out" 2>&1
+  IFS='|' read -r -a fields <<< "$c"
+  name=${fields[0]} words=${fields[1]}
+  bash "$repo/scripts/release.sh" --quick "${fields[@]:2}" > "$work/out" 2>&1
   check "release.sh refuses $name" 2 $?
+  grep -qF -- "$words" "$work/out" || { echo "FAIL the refusal of $name does not say '$words':"; cat "$work/out"; failures=$((failures + 1)); }
 done
+[ -d "$work/empty" ] && [ -L "$work/link" ] || { echo "FAIL the link or its folder was removed"; failures=$((failures + 1)); }
 # A relative folder is the caller's, not the repository's.
 (cd "$work/caller" && bash "$repo/scripts/release.sh" --quick --dist dist > "$work/out" 2>&1)
 check "release.sh resolves --dist from the caller's folder" 2 $?
