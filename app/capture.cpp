@@ -20,6 +20,7 @@
 #include "Startup.h"
 
 #include "torvu/Demo.h"
+#include "torvu/timeline/TimelineWindows.h"
 #include "halvex/utils/UtilsException.h"
 #include "torvu/loading/Loader.h"
 #include "torvu/services/FatalError.h"
@@ -70,6 +71,10 @@ struct Options {
     std::string preset = "veryfast";
     std::string output = "parvo.mp4";
     double every = 0;  // a contact sheet when set
+    // The sheet samples where the script changes instead of every --every
+    // seconds: both sides of every window's edges, and the middle of each
+    // window shorter than --every.
+    bool scriptTimes = false;
 };
 
 [[noreturn]] void Usage(const char* problem)
@@ -78,7 +83,7 @@ struct Options {
                  "parvo-capture: %s\n"
                  "usage: parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]\n"
                  "                     [--format mp4|png] [--preset X264PRESET] [--output PATH]\n"
-                 "       parvo-capture --sheet FILE.png --every SECONDS [--size WxH] [--start S] [--end S]\n",
+                 "       parvo-capture --sheet FILE.png --every SECONDS [--script-times] [--size WxH] [--start S] [--end S]\n",
                  problem);
     std::exit(2);
 }
@@ -99,6 +104,10 @@ Options Parse(int argc, char** argv)
     bool outputGiven = false, sizeGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--script-times") {
+            o.scriptTimes = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             Usage(("missing value for " + option).c_str());
         }
@@ -156,6 +165,9 @@ Options Parse(int argc, char** argv)
     }
     if ((o.format == "sheet") != (o.every > 0)) {
         Usage("--sheet and --every go together");
+    }
+    if (o.scriptTimes && o.format != "sheet") {
+        Usage("--script-times goes with --sheet");
     }
     if (o.format == "sheet" && !sizeGiven) {
         o.width = 320, o.height = 180;
@@ -363,7 +375,11 @@ public:
     static const int columns = 6;
     static const int label = 16;
 
-    SheetSink(const Options& o, long frames) : output(o.output), every(o.every), start(o.start), frames(frames) {}
+    // Frame i shows times[i] when given, else start + i * every.
+    SheetSink(const Options& o, long frames, const std::vector<double>& times)
+        : output(o.output), every(o.every), start(o.start), frames(frames), times(times)
+    {
+    }
 
     void Write(const unsigned char* rgba, int width, int height, long index) override
     {
@@ -379,7 +395,7 @@ public:
             std::memcpy(&sheet[(size_t(y0 + y) * sheetWidth + x0) * 4], rgba + size_t(height - 1 - y) * width * 4,
                         size_t(width) * 4);
         }
-        const int seconds = int(std::lround(start + index * every));
+        const int seconds = int(std::lround(times.empty() ? start + index * every : times[size_t(index)]));
         char text[16];
         std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
         DrawText(text, x0 + 2, y0 + height + 4);
@@ -415,6 +431,7 @@ private:
     std::string output;
     double every, start;
     long frames;
+    std::vector<double> times;
     std::vector<unsigned char> sheet;
     int cellWidth = 0, cellHeight = 0, sheetWidth = 0, sheetHeight = 0;
 };
@@ -444,8 +461,22 @@ public:
         const double end = options.end >= 0 ? std::min(options.end, (double)soundtrack.GetLength())
                                             : (double)soundtrack.GetLength();
         frames = std::max(1L, (long)std::ceil((end - options.start) * Rate() - 1e-9));
+        if (options.scriptTimes) {
+            const Halvex::Utils::Array<Torvu::TimelineElement*>& main = Torvu::Demo::Get()->GetScript()->GetMain();
+            std::vector<Torvu::TimelineElement*> elements;
+            for (int i = 0; i < main.Count(); ++i) {
+                elements.push_back(main[i]);
+            }
+            for (double t : Torvu::ChangeTimes(Torvu::CollectWindows(elements.data(), int(elements.size())),
+                                               options.every, end, 1.0 / options.fps)) {
+                if (t >= options.start) {
+                    times.push_back(t);
+                }
+            }
+            frames = std::max(1L, long(times.size()));
+        }
         if (options.format == "sheet") {
-            sink.reset(new SheetSink(options, frames));
+            sink.reset(new SheetSink(options, frames, times));
         } else if (options.format == "png") {
             sink.reset(new PngSink(options.output));
         } else {
@@ -458,13 +489,13 @@ public:
 
     float FrameTime(Torvu::Soundtrack& soundtrack) override
     {
-        const float t = float(options.start + index / Rate());
+        const float t = float(TimeOf(index));
         soundtrack.SetTime(t);
         return t;
     }
 
     // The effects' clock runs with the frames, so their random events land on the same frames every run.
-    double Clock() override { return options.start + index / Rate(); }
+    double Clock() override { return TimeOf(index); }
 
     // Frames are apart by exactly one frame interval of the video, whatever the machine's speed.
     float FrameDelta(Halvex::Utils::Timer& timer) override
@@ -483,7 +514,7 @@ public:
         ++index;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::fprintf(stderr, "\rframe %ld/%ld  show time %7.2f s  (%.1f frames a second)   ", index, frames,
-                     options.start + index / Rate(), seconds > 0 ? index / seconds : 0.0);
+                     TimeOf(index), seconds > 0 ? index / seconds : 0.0);
         return index < frames;
     }
 
@@ -496,9 +527,15 @@ public:
     }
 
     long Frames() const { return frames; }
+    const std::vector<double>& Times() const { return times; }
 
     // Frames a second of show time: the video's rate, or one frame every few seconds for a sheet.
     double Rate() const { return options.format == "sheet" ? 1.0 / options.every : options.fps; }
+    // The show time of frame i.
+    double TimeOf(long i) const
+    {
+        return times.empty() ? options.start + i / Rate() : times[size_t(std::min<long>(i, long(times.size()) - 1))];
+    }
 
 private:
     Options options;
@@ -506,6 +543,7 @@ private:
     std::unique_ptr<FrameSink> sink;
     long frames = 0;
     long index = 0;
+    std::vector<double> times;  // with --script-times
     std::chrono::steady_clock::time_point started;
 };
 
@@ -520,6 +558,10 @@ int main(int argc, char** argv)
         return App::PlayShow(App::OpenShowArchive(), &host, [&](Torvu::Demo&) {
             host.Finish();
             std::printf("wrote %ld frames to %s\n", host.Frames(), options.output.c_str());
+            // Which time each frame shows, for whoever compares sheets.
+            for (size_t i = 0; i < host.Times().size(); ++i) {
+                std::printf("frame %zu shows %.4f s\n", i, host.Times()[i]);
+            }
             return 0;
         });
     });

@@ -1,30 +1,53 @@
 #!/usr/bin/env bash
 # What the viewer sees, guarded: the whole show rendered small, a frame every
 # half second from the first to the last (the fades out of and into black,
-# every section change and the frame before it), each compared with the
-# committed reference. The tolerance holds this machine's rendering from run
-# to run (it gives the same bytes) and fails a missing fade, a missing layer
-# or a beat moved by one frame. A change meant to alter the show remakes the
-# reference with scripts/picture-reference.sh, and says why.
-# Usage: picture_guard.sh PARVO-CAPTURE IMAGEDIFF REFERENCE.png
+# every section change and the frame before it), and, in a second run, the
+# frames where the script changes (the last frame before every window of the
+# script opens and closes and the first after it, and the middle of each
+# window shorter than half a second: a fill on the last beat, a flash); each
+# compared with its committed reference. Two runs, because the show's
+# pictures depend on the frames drawn before them (motion blur, the effects'
+# clock): the half-second run stays the run it always was. The tolerance
+# holds this machine's rendering from run to run (it gives the same bytes)
+# and fails a missing fade, a missing layer, overlay or fill, or a beat moved
+# by one frame. A change meant to alter the show remakes the references with
+# scripts/picture-reference.sh, and says why.
+# Usage: picture_guard.sh PARVO-CAPTURE IMAGEDIFF REFERENCE.png CHANGES-REFERENCE.png
 set -euo pipefail
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
-capture=$1 imagediff=$2 reference=$3
+capture=$1 imagediff=$2 reference=$3 changes=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$(dirname "$capture")"
 
-# The options the reference was made with (scripts/picture-reference.sh).
-"$capture" --sheet "$work/show.png" --every 0.5 --size 160x90 > "$work/log" 2>&1 || { cat "$work/log"; exit 1; }
-grep -q "wrote 300 frames" "$work/log" || { tail -c 2000 "$work/log"; exit 1; }
-# A frame 0.5 s (one cell) apart from its neighbour is frame i at time i / 2.
-if "$imagediff" "$reference" "$work/show.png" --cells 160x90 --max-mean 1 --min-ssim 0.98 > "$work/diff"; then
-  echo "all 300 frames match the reference"
-  exit 0
-fi
-echo "frames that differ from the reference (frame i shows i / 2 seconds):"
-grep "beyond" "$work/diff" || cat "$work/diff"
-# Kept beside the build, to be looked at.
-cp "$work/show.png" "$PWD/picture-guard-show.png"
-echo "this run's frames: $PWD/picture-guard-show.png; the reference: $reference"
-exit 1
+status=0
+# One sheet against its reference; on a failure, the frames and their times.
+# Arguments: name, reference, then the capture's options.
+guard() {
+  local name=$1 expected=$2
+  shift 2
+  "$capture" --sheet "$work/$name.png" --every 0.5 --size 160x90 "$@" > "$work/$name.log" 2>&1 ||
+    { cat "$work/$name.log"; exit 1; }
+  grep -q "wrote [0-9]* frames" "$work/$name.log" || { tail -c 2000 "$work/$name.log"; exit 1; }
+  if "$imagediff" "$expected" "$work/$name.png" --cells 160x90 --max-mean 1 --min-ssim 0.98 > "$work/$name.diff"; then
+    echo "$name: all $(grep -o 'wrote [0-9]*' "$work/$name.log" | grep -o '[0-9]*') frames match the reference"
+    return
+  fi
+  echo "$name: frames that differ from the reference:"
+  if grep -q "beyond" "$work/$name.diff"; then
+    grep "beyond" "$work/$name.diff" | while read -r line; do
+      frame=$(echo "$line" | grep -o '[0-9][0-9]*' | head -1)
+      shows=$(grep "^frame $frame shows " "$work/$name.log" | grep -o '[0-9.]* s$' || true)
+      echo "  $line (${shows:-$(awk -v f="$frame" 'BEGIN { print f / 2 " s" }')})"
+    done
+  else
+    cat "$work/$name.diff"
+  fi
+  # Kept beside the build, to be looked at.
+  cp "$work/$name.png" "$PWD/picture-guard-$name.png"
+  echo "this run's frames: $PWD/picture-guard-$name.png; the reference: $expected"
+  status=1
+}
+guard show "$reference"
+guard changes "$changes" --script-times
+exit $status

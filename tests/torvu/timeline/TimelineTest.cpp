@@ -1,12 +1,15 @@
 #include "torvu/filters/Blend.h"
 #include "torvu/loading/Loader.h"
 #include "torvu/timeline/TimelineEx.h"
+#include "torvu/timeline/TimelineWindows.h"
 #include "halvex/utils/Exception.h"
 #include "tests/support/MapFileSystem.h"
 #include "tests/support/TestServices.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 using namespace Torvu;
@@ -175,4 +178,49 @@ TEST(Blend, LeavesLessEqualDepthAndBlendingOff)
         EXPECT_TRUE(depth.depthTestEnable);
         EXPECT_EQ(depth.depthCompare, Halvex::Graphics::CompareFunctionLessEqual);
     }
+}
+
+// The windows of a script in show time, however deep and remapped, and the
+// times that see each of them: a short window's middle, and both sides of
+// every change.
+TEST(TimelineWindows, WindowsComeInShowTimeAndEveryOneIsSampled)
+{
+    Timeline section, inner, fill;
+    TimelineEx slow;
+    TimelineElementArray blend;  // as a filter or a layer holds its children
+    section.from = 10, section.to = 20;
+    slow.from = 12, slow.to = 16, slow.factor = 0.25f, slow.offset = -3;  // its children see 0 to 1
+    inner.from = 0.5f, inner.to = 0.625f;                                 // 14 s to 14.5 s of the show
+    fill.from = 18, fill.to = 18.25f;
+    slow.Append(&inner);
+    blend.Append(&fill);  // under an element that is no window
+    section.Append(&slow);
+    section.Append(&blend);
+    TimelineElement* main[] = {&section};
+    const std::vector<TimelineWindow> windows = CollectWindows(main, 1);
+    ASSERT_EQ(windows.size(), 4u);
+    const double expected[4][3] = {{10, 20, 0}, {12, 16, 1}, {14, 14.5, 2}, {18, 18.25, 1}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(windows[i].from, expected[i][0], 1e-5);
+        EXPECT_NEAR(windows[i].to, expected[i][1], 1e-5);
+        EXPECT_EQ(windows[i].depth, int(expected[i][2]));
+    }
+
+    const double frame = 1.0 / 30;
+    const std::vector<double> times = ChangeTimes(windows, 1, 21, frame);
+    auto has = [&](double t) {
+        return std::any_of(times.begin(), times.end(), [&](double s) { return std::fabs(s - t) < 1e-5; });
+    };
+    for (double t : {10 - frame, 10.0, 18.25 - frame, 18.0, 14.5 - frame, 14.5, 20 - frame, 20.0}) {
+        EXPECT_TRUE(has(t)) << "a change at " << t;
+    }
+    EXPECT_TRUE(has(18.125)) << "the short fill's middle";
+    EXPECT_TRUE(has(14.25)) << "the remapped window's middle";
+    EXPECT_FALSE(has(15)) << "the middle of a window a grid sees";
+    // Each window gives its four edges, the short ones their middle too.
+    EXPECT_EQ(times.size(), 4u * 4 + 2);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_EQ(std::adjacent_find(times.begin(), times.end()), times.end());
+    EXPECT_LT(times.back(), 21);
 }
