@@ -263,12 +263,19 @@ void SuperShader::Apply()
             w->bindShape->SetMatrix4x4(1, bindShape.m);
         }
         if (w->bones) {
-            for (Utils::Matrix4& m : boneMatrices) {
-                m = Utils::Matrix4();
-            }
             const int count = skin->GetBoneMatrices(boneMatrices, maxBones);
+            // The shader's rows are the columns of our row-vector matrices
+            // (its matrices are their transposes); the fourth, 0 0 0 1 for an
+            // affine bone, stays behind.
+            for (int b = 0; b < count; ++b) {
+                const float* m = boneMatrices[b].m;
+                for (int row = 0; row < 3; ++row) {
+                    float* out = boneRows[b * 3 + row];
+                    out[0] = m[row], out[1] = m[4 + row], out[2] = m[8 + row], out[3] = m[12 + row];
+                }
+            }
             if (count > 0) {
-                w->bones->SetMatrix4x4(count, boneMatrices[0].m);
+                w->bones->SetFloat4(count * 3, boneRows[0]);
             }
         }
     }

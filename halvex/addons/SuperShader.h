@@ -116,6 +116,7 @@ private:
     // The shaders behind the cached programs: made here, so deleted here.
     Utils::Array<Graphics::Shader*> shaders;
     Utils::Matrix4 boneMatrices[maxBones];
+    float boneRows[maxBones * 3][4];  // as the shader takes them: three rows a bone
 };
 
 } // namespace AddOns

@@ -20,9 +20,10 @@ class Node;
 class Skin : public Object {
 public:
     // The most bones a skin may have, everywhere from the scene file to the
-    // shader: the ARB vertex profile has 256 constant registers, and 56 bone
-    // matrices leave room for the rest of the uber-shader's parameters.
-    static const int maxBones = 56;
+    // shader. A bone takes three constant registers there (the affine rows of
+    // its matrix): 64 of them leave room for the rest of the uber-shader's
+    // parameters in the 256 registers of the ARB vertex profile and vs_3_0.
+    static const int maxBones = 64;
 
     // out[i] = transpose(inverseBindMatrices[i]) * bones[i]->world, for the
     // first `capacity` bones at most; returns how many were written.

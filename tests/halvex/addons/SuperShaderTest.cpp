@@ -18,7 +18,7 @@ namespace {
 
 // Every parameter the generator looks up, except the transparency map.
 const char* const source =
-    "uniform float3 AmbientLight;\nuniform float4x4 BindShape;\nuniform float4x4 Bones[64];\n"
+    "uniform float3 AmbientLight;\nuniform float4x4 BindShape;\nuniform float4 Bones[192];\n"
     "uniform float3 CameraPosition;\nuniform float4 DiffuseColor;\nuniform sampler2D DiffuseMap;\n"
     "uniform float3 DirLightColors[8];\nuniform float3 DirLightDirections[8];\nuniform float3 FogColor;\n"
     "uniform float FogLength;\nuniform float FogStart;\nuniform float AlphaRef;\nuniform sampler2D NormalMap;\n"
@@ -222,14 +222,18 @@ TEST_F(SuperShaderTest, AppliesParametersInOrder)
     }
     EXPECT_EQ(sets, (std::vector<std::string>{
                         "SetSampler SpecularityMap", "SetFloat4 DiffuseColor", "SetFloat Shininess",
-                        "SetFloat ParallaxDepth", "SetMatrix4x4 BindShape", "SetMatrix4x4 Bones", "SetFloat AlphaRef",
+                        "SetFloat ParallaxDepth", "SetMatrix4x4 BindShape", "SetFloat4 Bones", "SetFloat AlphaRef",
                         "SetFloat FogStart", "SetFloat FogLength", "SetFloat3 FogColor", "SetFloat3 AmbientLight",
                         "SetFloat3 DirLightDirections", "SetFloat3 DirLightColors", "SetFloat3 OmniLightPositions",
                         "SetFloat3 OmniLightColors", "SetFloat OmniLightRanges", "SetFloat3 CameraPosition",
                         "SetSampler ShadowMap", "SetMatrix4x4 ShadowMatrix"}));
     EXPECT_EQ(Parameter("OmniLightRanges")->values, (std::vector<float>{10, 20}));
-    EXPECT_EQ(Parameter("Bones")->values.size(), 3u * 16u);
-    EXPECT_EQ(Parameter("Bones")->values[2 * 16 + 12], 1);
+    // Three rows a bone, each the shader's row: the translation ends each one.
+    EXPECT_EQ(Parameter("Bones")->values.size(), 3u * 12u);
+    EXPECT_EQ(Parameter("Bones")->values[2 * 12 + 3], 1);
+    EXPECT_EQ(Parameter("Bones")->values[2 * 12 + 7], 2);
+    EXPECT_EQ(Parameter("Bones")->values[2 * 12 + 11], 3);
+    EXPECT_EQ(Parameter("Bones")->values[2 * 12 + 0], 1);
     // The bind shape is stored column-vector style and handed over transposed.
     EXPECT_EQ(Parameter("BindShape")->values[3], 4);
     EXPECT_EQ(Parameter("ShadowMap")->textures, (std::vector<Graphics::Texture*>{nullptr}));

@@ -157,8 +157,8 @@ TEST_F(SceneTest, BadFilesGiveTheirMessages)
     channels.nodes[0].transformations[0] = {"translate", HsgConstant(std::vector<float>(17, 1.0f))};
     // One bone more than the shader's array holds.
     HsgScene bones = Everything();
-    bones.skins[0].joints.assign(57, "bone1");
-    bones.skins[0].inverseBind.assign(57 * 16, 0.0f);
+    bones.skins[0].joints.assign(65, "bone1");
+    bones.skins[0].inverseBind.assign(65 * 16, 0.0f);
     // Key times the interval walk cannot follow.
     HsgScene nanKey = Everything();
     nanKey.nodes[0].transformations[0] = {"translate", HsgLinear({{0, 0, 0, 0}, {NAN, 1, 0, 0}, {10, 2, 0, 0}})};
@@ -182,7 +182,7 @@ TEST_F(SceneTest, BadFilesGiveTheirMessages)
         {"camera.hsg", Str(WriteHsg(camera)), "Unresolved internal reference: ID=Nowhere . HSG file is corrupt."},
         {"deep.hsg", Str(WriteHsg(deep)), "HSG node tree is too deep"},
         {"channels.hsg", Str(WriteHsg(channels)), "HSG transformation has more than 16 channels"},
-        {"bones.hsg", Str(WriteHsg(bones)), "Skin ArmSkin has 57 bones; at most 56 are supported"},
+        {"bones.hsg", Str(WriteHsg(bones)), "Skin ArmSkin has 65 bones; at most 64 are supported"},
         {"nankey.hsg", Str(WriteHsg(nanKey)), "HSG animation keys must have finite times in increasing order"},
         {"backwards.hsg", Str(WriteHsg(backwards)), "HSG animation keys must have finite times in increasing order"},
         {"beziernan.hsg", Str(WriteHsg(bezierNan)), "HSG animation keys must have finite times in increasing order"},

@@ -126,9 +126,10 @@ TEST(LayerPixels, ALayerDrawsWhereTheSplineCameraLooks)
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 
-// A quad skinned to two bones: the left half to one that stays, the right
-// half to one that slides up over ten seconds. Drawn by the shader
-// generator's skinning path on the real device, the right edge follows.
+// A quad skinned to the first and the last of a skin's 64 bones: the left
+// half to one that stays, the right half to one that slides up over ten
+// seconds. Drawn by the shader generator's skinning path on the real device,
+// the right edge follows.
 TEST(LayerPixels, ASkinnedMeshFollowsItsBones)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
@@ -138,7 +139,7 @@ TEST(LayerPixels, ASkinnedMeshFollowsItsBones)
     Tools::HgmWriter quad(101);
     quad.AddFloatStream("POSITION", 3, {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
     quad.AddFloatStream("NORMAL", 3, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
-    quad.AddFloatStream("BLENDINDICES", 4, {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    quad.AddFloatStream("BLENDINDICES", 4, {0, 0, 0, 0, 63, 0, 0, 0, 63, 0, 0, 0, 0, 0, 0, 0});
     quad.AddFloatStream("BLENDWEIGHT", 4, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
     quad.SetIndices({0, 1, 2, 0, 2, 3}, true);
     Tools::HsgScene s;
@@ -146,13 +147,24 @@ TEST(LayerPixels, ASkinnedMeshFollowsItsBones)
     Tools::HsgSkin skin;
     skin.id = "QuadSkin";
     skin.meshId = "Quad";
-    skin.joints = {"Stay", "Slide"};
-    skin.inverseBind = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Bones 1 to 62 are thrown far away: a vertex that reached one would leave the picture.
+    skin.joints = {"Stay"};
+    for (int b = 1; b < 63; ++b) {
+        skin.joints.push_back("Far" + std::to_string(b));
+    }
+    skin.joints.push_back("Slide");
+    for (int b = 0; b < 64; ++b) {
+        skin.inverseBind.insert(skin.inverseBind.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    }
     s.skins = {skin};
     Tools::HsgNode stay{"Stay", "stay", "Stay", {}, {}};
     Tools::HsgNode slide{"Slide", "slide", "Slide", {{"translate", Tools::HsgLinear({{0, 0, 0, 0}, {10, 0, 2, 0}})}}, {}};
     Tools::HsgNode drawn{"Q", "q", "Q", {}, {{"QuadSkin", ""}}};
     s.nodes = {stay, slide, drawn};
+    for (int b = 1; b < 63; ++b) {
+        const std::string name = "Far" + std::to_string(b);
+        s.nodes.push_back({name, name, name, {{"translate", Tools::HsgConstant({100, 100, 0})}}, {}});
+    }
     const std::vector<unsigned char> bytes = Tools::WriteHsg(s);
     Write(folder + "/skin.hsg", std::string(bytes.begin(), bytes.end()));
     Write(folder + "/demo.xml",
