@@ -18,6 +18,8 @@ packages=(
   fonts-crosextra-carlito ffmpeg sox imagemagick
   # scenes from standard formats
   libassimp-dev
+  # the shaders' source translated to GLSL and ESSL (and the tools, to look at a translation by hand)
+  glslang-dev libspirv-cross-c-shared-dev glslang-tools spirv-cross
   # the release: packages, the clean root its test runs in, the page's screenshot
   zip unzip debootstrap chromium
   # fuzzing: clang with libFuzzer; fonttools cuts the font seeds down; valgrind

@@ -1,0 +1,172 @@
+// Every shader of the archive, and the uber-shader's variants, translated to
+// GLSL 1.20 and ESSL 3.00; each output compiled again by glslang's own GLSL
+// front end. What the translation reports (uniforms, samplers, attributes)
+// and a failure that names its file and line.
+
+#include "halvex/graphics/glsl/GLSLTranslator.h"
+#include "halvex/utils/Exception.h"
+
+#include <gtest/gtest.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace Halvex::Graphics;
+
+namespace {
+
+std::string Read(const std::string& name)
+{
+    std::ifstream in(std::string(PARVO_ARCHIVE_SOURCE) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The GLSL compiles as what it claims to be: glslang reads it back as GLSL.
+std::string Recompiled(const std::string& text, ShaderType stage, GLSLTarget target)
+{
+    glslang::TShader shader(stage == ShaderTypeVertex ? EShLangVertex : EShLangFragment);
+    const char* t = text.c_str();
+    shader.setStrings(&t, 1);
+    shader.setEnvInput(glslang::EShSourceGlsl, stage == ShaderTypeVertex ? EShLangVertex : EShLangFragment,
+                       glslang::EShClientNone, 0);
+    const int version = target == GLSLTarget120 ? 120 : 300;
+    if (!shader.parse(GetDefaultResources(), version, target == GLSLTarget120 ? ENoProfile : EEsProfile, false,
+                      false, EShMsgDefault)) {
+        return shader.getInfoLog();
+    }
+    return "";
+}
+
+// The uber-shader's variants the show's kinds of material make: plain,
+// every map, billboards, skins, lights, fog, shadows, parallax, depth.
+const char* const superShaderVariants[] = {
+    "#define DOVU_POSITION_STANDARD\n#define DOVU_DIR_LIGHT_COUNT 0\n#define DOVU_OMNI_LIGHT_COUNT 0\n",
+    "#define DOVU_POSITION_STANDARD\n#define DOVU_DIFFUSE_MAP\n#define DOVU_NORMAL_MAP\n#define DOVU_OCCLUSION_MAP\n"
+    "#define DOVU_SPECULARITY_MAP\n#define DOVU_TRANSPARENCY_MAP\n#define DOVU_DIR_LIGHTS_ENABLED\n"
+    "#define DOVU_DIR_LIGHT_COUNT 2\n#define DOVU_OMNI_LIGHTS_ENABLED\n#define DOVU_OMNI_LIGHT_COUNT 3\n"
+    "#define DOVU_AMBIENT_LIGHT\n#define DOVU_DIFFUSE_LIGHT\n#define DOVU_SPECULAR_LIGHT\n#define DOVU_ATTENUATION\n"
+    "#define DOVU_FOG\n",
+    "#define DOVU_POSITION_BILLBOARD\n#define DOVU_DIFFUSE_MAP\n#define DOVU_DIR_LIGHT_COUNT 0\n"
+    "#define DOVU_OMNI_LIGHT_COUNT 0\n",
+    "#define DOVU_POSITION_SKELETAL\n#define DOVU_DIR_LIGHTS_ENABLED\n#define DOVU_DIR_LIGHT_COUNT 1\n"
+    "#define DOVU_OMNI_LIGHT_COUNT 0\n#define DOVU_DIFFUSE_LIGHT\n",
+    "#define DOVU_POSITION_STANDARD\n#define DOVU_SHADOW_MAP\n#define DOVU_PARALLAX_MAP\n#define DOVU_PARALLAX_STEPS 8\n"
+    "#define DOVU_DIFFUSE_MAP\n#define DOVU_DIR_LIGHT_COUNT 0\n#define DOVU_OMNI_LIGHT_COUNT 0\n",
+    "#define DOVU_POSITION_STANDARD\n#define DOVU_OUTPUT_WORLD_Z_IN_R\n#define DOVU_DIR_LIGHT_COUNT 0\n"
+    "#define DOVU_OMNI_LIGHT_COUNT 0\n",
+};
+
+struct Source {
+    std::string name, text;
+};
+
+std::vector<Source> EverySource()
+{
+    std::vector<Source> sources;
+    for (const char* file :
+         {"Shaders/Blit.cg", "Shaders/BlitAdded.cg", "Shaders/BlitBlur.cg", "Shaders/BlitDrawer.cg",
+          "Shaders/BlitGlow.cg", "Shaders/BlitPositioned.cg", "Shaders/CloudOverlay.cg", "Shaders/Clouds.cg",
+          "Shaders/ColorTex2D.cg", "Shaders/Depth.cg", "Shaders/DepthOfField.cg", "Shaders/Fill.cg",
+          "Shaders/FillPositioned.cg", "Shaders/HeatHaze.cg", "Shaders/Horizon.cg", "Shaders/Loader.cg",
+          "Shaders/RadialBlur.cg", "Shaders/Water.cg", "Lightning/Lightning.cg"}) {
+        sources.push_back({file, Read(file)});
+    }
+    const std::string uber = Read("SuperShader.cg");
+    for (size_t i = 0; i < sizeof superShaderVariants / sizeof *superShaderVariants; ++i) {
+        sources.push_back({"SuperShader.cg #" + std::to_string(i), superShaderVariants[i] + uber});
+    }
+    return sources;
+}
+
+} // namespace
+
+TEST(GLSLTranslator, EveryShaderTranslatesToEveryTarget)
+{
+    for (const Source& source : EverySource()) {
+        ASSERT_FALSE(source.text.empty()) << source.name;
+        for (GLSLTarget target : {GLSLTarget120, GLSLTargetEssl300}) {
+            for (ShaderType stage : {ShaderTypeVertex, ShaderTypePixel}) {
+                SCOPED_TRACE(source.name + (target == GLSLTarget120 ? " GLSL 1.20 " : " ESSL 3.00 ") +
+                             (stage == ShaderTypeVertex ? "vertex" : "pixel"));
+                GLSLStage out;
+                try {
+                    out = TranslateToGLSL(source.text, source.name, stage == ShaderTypeVertex ? "vsMain" : "psMain",
+                                          stage, target);
+                } catch (const Halvex::Exception& e) {
+                    ADD_FAILURE() << e.GetMessage();
+                    continue;
+                }
+                EXPECT_EQ(Recompiled(out.text, stage, target), "") << out.text;
+            }
+        }
+    }
+}
+
+TEST(GLSLTranslator, SaysWhatTheDeviceFeedsAndSets)
+{
+    const std::string blur = Read("Shaders/BlitBlur.cg");
+    const GLSLStage vertex = TranslateToGLSL(blur, "BlitBlur.cg", "vsMain", ShaderTypeVertex, GLSLTarget120);
+    ASSERT_EQ(vertex.attributes.size(), 2u);
+    EXPECT_EQ(vertex.attributes[0].semantic, "POSITION");
+    EXPECT_EQ(vertex.attributes[1].semantic, "TEXCOORD0");
+    EXPECT_NE(vertex.text.find("varying vec2 varying_TEXCOORD0;"), std::string::npos) << vertex.text;
+    EXPECT_NE(vertex.text.find("gl_Position"), std::string::npos) << vertex.text;
+    const GLSLStage pixel = TranslateToGLSL(blur, "BlitBlur.cg", "psMain", ShaderTypePixel, GLSLTarget120);
+    EXPECT_NE(pixel.text.find("varying vec2 varying_TEXCOORD0;"), std::string::npos) << pixel.text;
+    ASSERT_EQ(pixel.samplers.size(), 1u);
+    EXPECT_EQ(pixel.samplers[0].name, "Tex");
+    EXPECT_FALSE(pixel.samplers[0].cube);
+    EXPECT_EQ(pixel.block, "PixelUniforms");
+    // The uniforms in the block's floats: a float2, then two float4 each on a vector of its own.
+    const auto find = [&](const GLSLStage& s, const std::string& name) -> const GLSLUniform* {
+        for (const GLSLUniform& u : s.uniforms) {
+            if (u.name == name) {
+                return &u;
+            }
+        }
+        return nullptr;
+    };
+    const GLSLUniform* step = find(pixel, "PixelStep");
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->type, ParameterTypeFloat2);
+    EXPECT_EQ(step->offset % 4, 0);
+    EXPECT_EQ(pixel.blockVectors, 3);
+
+    // The skinned uber-shader: 64 bones of three rows, matrices as four vectors of four.
+    const GLSLStage skinned = TranslateToGLSL(superShaderVariants[3] + Read("SuperShader.cg"), "SuperShader.cg",
+                                              "vsMain", ShaderTypeVertex, GLSLTarget120);
+    const GLSLUniform* bones = find(skinned, "Bones");
+    ASSERT_NE(bones, nullptr);
+    EXPECT_EQ(bones->type, ParameterTypeFloat4);
+    EXPECT_EQ(bones->arraySize, 192);
+    EXPECT_EQ(bones->arrayStride, 4);
+    const GLSLUniform* world = find(skinned, "World");
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->type, ParameterTypeFloat4x4);
+    EXPECT_EQ(world->vectors, 4);
+    EXPECT_EQ(world->vectorStride, 4);
+    const GLSLUniform* normal = find(skinned, "NormalMatrix");
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(normal->components, 3);
+    EXPECT_EQ(normal->vectorStride, 4);
+    // Within a vertex program's 256 vectors, as on the other paths.
+    EXPECT_LE(skinned.blockVectors, 256);
+}
+
+TEST(GLSLTranslator, AFailureNamesTheFileAndTheLine)
+{
+    const std::string broken = "float4 vsMain(float4 p : POSITION) : POSITION\n{\n    return p * undefinedThing;\n}\n";
+    try {
+        TranslateToGLSL(broken, "Shaders/Broken.cg", "vsMain", ShaderTypeVertex, GLSLTarget120);
+        FAIL() << "translated";
+    } catch (const Halvex::Exception& e) {
+        const std::string message = e.GetMessage();
+        EXPECT_NE(message.find("GLSL translation of Shaders/Broken.cg (vsMain)"), std::string::npos) << message;
+        EXPECT_NE(message.find("Shaders/Broken.cg:3"), std::string::npos) << message;
+        EXPECT_NE(message.find("undefinedThing"), std::string::npos) << message;
+    }
+}
