@@ -39,9 +39,9 @@ private:
 class FixedLauncher : public Torvu::Launcher {
 public:
     // The window is made with the multisampled visual the device will need.
-    FixedLauncher(int width, int height, int multisample, const Halvex::Utils::String& title)
+    FixedLauncher(int width, int height, int multisample, const Halvex::Utils::String& title, int deviceOptions = 0)
         : window(new Halvex::SDLWindow(width, height, title, false, multisample)), width(width), height(height),
-          multisample(multisample)
+          multisample(multisample), deviceOptions(deviceOptions)
     {
     }
     // Over a window that outlives this launcher: it keeps a reference for its life.

@@ -75,6 +75,8 @@ struct Options {
     // seconds: both sides of every window's edges, and the middle of each
     // window shorter than --every.
     bool scriptTimes = false;
+    // The OpenGL device's shaders: Cg, or translated to GLSL.
+    bool glsl = false;
 };
 
 [[noreturn]] void Usage(const char* problem)
@@ -82,7 +84,7 @@ struct Options {
     std::fprintf(stderr,
                  "parvo-capture: %s\n"
                  "usage: parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]\n"
-                 "                     [--format mp4|png] [--preset X264PRESET] [--output PATH]\n"
+                 "                     [--format mp4|png] [--preset X264PRESET] [--output PATH] [--shading glsl|cg]\n"
                  "       parvo-capture --sheet FILE.png --every SECONDS [--script-times] [--size WxH] [--start S] [--end S]\n",
                  problem);
     std::exit(2);
@@ -146,6 +148,10 @@ Options Parse(int argc, char** argv)
                 Usage("this build writes png frames and sheets only");
             }
 #endif
+        } else if (option == "--shading") {
+            if (!Tools::ParseShading(value, &o.glsl)) {
+                Usage("the shading is glsl or cg");
+            }
         } else if (option == "--preset") {
             static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
                                                   "medium",    "slow",      "slower",   "veryslow"};
@@ -445,7 +451,12 @@ public:
     Torvu::Launcher* CreateLauncher(const Torvu::LauncherRequest& request) override
     {
         // The options in the launcher's place; the window is the capture's canvas.
+#ifdef _WIN32
         return new App::FixedLauncher(options.width, options.height, 0, request.title);
+#else
+        return new App::FixedLauncher(options.width, options.height, 0, request.title,
+                                      options.glsl ? Halvex::Graphics::DeviceOptionShadingGLSL : 0);
+#endif
     }
 
     void BeforeSound() override { Halvex::Sound::SetManualClock(true); }

@@ -188,6 +188,7 @@ enum DeviceOption {
     DeviceOptionFullscreen = 1,
     DeviceOptionVerticalSync = 2,
     DeviceOptionPerformanceAdapter = 4,  // Direct3D 9 only
+    DeviceOptionShadingGLSL = 8,         // OpenGL only: the shaders translated to GLSL instead of Cg
 };
 
 struct BlendStateDesc {

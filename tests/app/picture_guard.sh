@@ -12,10 +12,14 @@
 # and fails a missing fade, a missing layer, overlay or fill, or a beat moved
 # by one frame. A change meant to alter the show remakes the references with
 # scripts/picture-reference.sh, and says why.
-# Usage: picture_guard.sh PARVO-CAPTURE IMAGEDIFF REFERENCE.png CHANGES-REFERENCE.png
+# Options after the references go to the capture (--shading glsl: the same
+# references on the other shading path).
+# Usage: picture_guard.sh PARVO-CAPTURE IMAGEDIFF REFERENCE.png CHANGES-REFERENCE.png [CAPTURE-OPTION...]
 set -euo pipefail
 [ -n "${DISPLAY:-}" ] || { echo "no X display"; exit 1; }
 capture=$1 imagediff=$2 reference=$3 changes=$4
+shift 4
+options=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$(dirname "$capture")"
@@ -26,7 +30,7 @@ status=0
 guard() {
   local name=$1 expected=$2
   shift 2
-  "$capture" --sheet "$work/$name.png" --every 0.5 --size 160x90 "$@" > "$work/$name.log" 2>&1 ||
+  "$capture" --sheet "$work/$name.png" --every 0.5 --size 160x90 "$@" ${options[@]+"${options[@]}"} > "$work/$name.log" 2>&1 ||
     { cat "$work/$name.log"; exit 1; }
   grep -q "wrote [0-9]* frames" "$work/$name.log" || { tail -c 2000 "$work/$name.log"; exit 1; }
   if "$imagediff" "$expected" "$work/$name.png" --cells 160x90 --max-mean 1 --min-ssim 0.98 > "$work/$name.diff"; then
@@ -44,8 +48,10 @@ guard() {
     cat "$work/$name.diff"
   fi
   # Kept beside the build, to be looked at.
-  cp "$work/$name.png" "$PWD/picture-guard-$name.png"
-  echo "this run's frames: $PWD/picture-guard-$name.png; the reference: $expected"
+  local kept=$PWD/picture-guard-$name${options[0]+-${options[*]// /-}}.png
+  kept=${kept//--/}
+  cp "$work/$name.png" "$kept"
+  echo "this run's frames: $kept; the reference: $expected"
   status=1
 }
 guard show "$reference"

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace Tools {
 
@@ -25,6 +26,18 @@ inline bool ParseFinite(const char* text, float* out)
 }
 
 // A whole number from low to high.
+// The OpenGL device's shading language, as --shading names it: "glsl" or
+// "cg"; false for anything else.
+inline bool ParseShading(const char* text, bool* glsl)
+{
+    const std::string name = text;
+    if (name != "glsl" && name != "cg") {
+        return false;
+    }
+    *glsl = name == "glsl";
+    return true;
+}
+
 inline bool ParseInt(const char* text, long low, long high, int* out)
 {
     char* end = nullptr;

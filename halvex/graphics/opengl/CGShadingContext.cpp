@@ -408,48 +408,10 @@ void CGParameter::SetMatrices(int count, const float* values)
     ThrowPendingCgError();
 }
 
-namespace {
-
-// Binds the texture with its sampling and hands its name to the sampler handles.
-GLuint PrepareTexture(Texture* texture, SamplerState* state)
-{
-    GLenum target;
-    GLuint name;
-    switch (texture->GetType()) {
-    case TextureType2D: {
-        GLTexture2D* t = static_cast<GLTexture2D*>(texture);
-        target = t->format.target;
-        name = t->name;
-        break;
-    }
-    case TextureTypeCube: {
-        GLTextureCube* t = static_cast<GLTextureCube*>(texture);
-        target = GL_TEXTURE_CUBE_MAP;
-        name = t->name;
-        break;
-    }
-    default: throw Exception("SetSampler(): 3D textures not supported by this device (yet)", ErrorApiCall);
-    }
-    const GLenum binding = target == GL_TEXTURE_CUBE_MAP         ? GL_TEXTURE_BINDING_CUBE_MAP
-                           : target == GL_TEXTURE_RECTANGLE_ARB ? GL_TEXTURE_BINDING_RECTANGLE_ARB
-                                                                : GL_TEXTURE_BINDING_2D;
-    GLint previous = 0;
-    glGetIntegerv(binding, &previous);
-    glBindTexture(target, name);
-    const GLSamplerState* s = static_cast<const GLSamplerState*>(state);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, s ? s->magFilter : GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, s ? s->minFilter : GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, s ? s->wrapS : GL_REPEAT);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, s ? s->wrapT : GL_REPEAT);
-    glBindTexture(target, previous);
-    return name;
-}
-
-} // namespace
 
 void CGParameter::SetSampler(Texture* texture, SamplerState* state)
 {
-    const GLuint name = PrepareTexture(texture, state);
+    const GLuint name = PrepareSampling(texture, state);
     for (CGparameter handle : {vertex, pixel}) {
         if (handle) {
             cgGLSetTextureParameter(handle, name);
@@ -464,7 +426,7 @@ void CGParameter::SetSampler(Texture* texture) { SetSampler(texture, nullptr); }
 void CGParameter::SetSampler(int count, Texture* const* textures, SamplerState* const* states)
 {
     for (int i = 0; i < count; ++i) {
-        const GLuint name = PrepareTexture(textures[i], states ? states[i] : nullptr);
+        const GLuint name = PrepareSampling(textures[i], states ? states[i] : nullptr);
         for (CGparameter handle : {vertex, pixel}) {
             if (handle) {
                 CGparameter element = cgGetArrayParameter(handle, i);

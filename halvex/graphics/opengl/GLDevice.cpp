@@ -464,6 +464,7 @@ void GLDevice::Draw(int firstVertex, int vertexCount)
     CallDrawCallListeners();
     CheckDrawable("Attempting to draw something with no Program set");
     ApplyStates();
+    shadingContext->BeforeDraw();
     glDrawArrays(primitiveMode, firstVertex, vertexCount);
 }
 
@@ -476,6 +477,7 @@ void GLDevice::DrawIndexed(int firstIndex, int indexCount, int lowestVertex, int
     CallDrawCallListeners();
     CheckDrawable("Attempting to draw something with no Program set");
     ApplyStates();
+    shadingContext->BeforeDraw();
     GLIndexBuffer* indices = static_cast<GLIndexBuffer*>(indexBuffer);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->store.name);
     int indexSize;

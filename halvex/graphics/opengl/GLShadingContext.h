@@ -26,6 +26,10 @@ public:
     virtual void EnableAttribute(int attributeIndex, int componentCount, GLenum type, int stride, bool normalize,
                                  int offset) = 0;
     virtual void DisableAttribute(int attributeIndex) = 0;
+    // Called by the device right before each draw, its states applied: what
+    // the context hands the driver once a draw (the GLSL context's uniforms
+    // and textures) goes now.
+    virtual void BeforeDraw() {}
     virtual bool IsShaderLanguageSupported(int language) { return language == ShadingLanguageCg; }
     virtual ~GLShadingContext() {}
 };

@@ -2,6 +2,7 @@
 
 #include "GLDevice.h"
 #include "GLFunctions.h"
+#include "GLSamplerState.h"
 #include "halvex/utils/Exception.h"
 
 namespace Halvex {
@@ -185,6 +186,44 @@ Surface* GLTextureCube::GetSurface(TextureFace face, int level)
     }
     return s;
 }
+
+GLuint PrepareSampling(Texture* texture, SamplerState* state, GLenum* targetOut)
+{
+    GLenum target;
+    GLuint name;
+    switch (texture->GetType()) {
+    case TextureType2D: {
+        GLTexture2D* t = static_cast<GLTexture2D*>(texture);
+        target = t->format.target;
+        name = t->name;
+        break;
+    }
+    case TextureTypeCube: {
+        GLTextureCube* t = static_cast<GLTextureCube*>(texture);
+        target = GL_TEXTURE_CUBE_MAP;
+        name = t->name;
+        break;
+    }
+    default: throw Exception("SetSampler(): 3D textures not supported by this device (yet)", ErrorApiCall);
+    }
+    const GLenum binding = target == GL_TEXTURE_CUBE_MAP         ? GL_TEXTURE_BINDING_CUBE_MAP
+                           : target == GL_TEXTURE_RECTANGLE_ARB ? GL_TEXTURE_BINDING_RECTANGLE_ARB
+                                                                : GL_TEXTURE_BINDING_2D;
+    GLint previous = 0;
+    glGetIntegerv(binding, &previous);
+    glBindTexture(target, name);
+    const GLSamplerState* s = static_cast<const GLSamplerState*>(state);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, s ? s->magFilter : GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, s ? s->minFilter : GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, s ? s->wrapS : GL_REPEAT);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, s ? s->wrapT : GL_REPEAT);
+    glBindTexture(target, previous);
+    if (targetOut) {
+        *targetOut = target;
+    }
+    return name;
+}
+
 
 } // namespace Graphics
 } // namespace Halvex

@@ -7,6 +7,7 @@
 #include "GLTranslations.h"
 #include "halvex/graphics/Texture2D.h"
 #include "halvex/graphics/TextureCube.h"
+#include "halvex/graphics/SamplerState.h"
 
 namespace Halvex {
 namespace Graphics {
@@ -62,6 +63,11 @@ public:
 
 // Bytes of one level of a compressed texture (4x4 blocks of 8 or 16 bytes).
 int CompressedLevelSize(PixelFormat format, int width, int height);
+
+// Stores a sampler state's filters and wrapping in the texture (linear and
+// repeating without one), leaving the texture bound before as it was; its
+// name, and its target in `target` when given. 3D textures are refused.
+GLuint PrepareSampling(Texture* texture, SamplerState* state, GLenum* target = nullptr);
 
 } // namespace Graphics
 } // namespace Halvex

@@ -1,6 +1,9 @@
 #include "OpenGLDevice.h"
 
 #include "CGShadingContext.h"
+#ifdef HALVEX_HAVE_GLSL
+#include "GLSLShadingContext.h"
+#endif
 #include "halvex/utils/UtilsException.h"
 
 #include <initializer_list>
@@ -42,6 +45,11 @@ Device* CreateOpenGLDevice(Window* window, DepthStencilFormat depthFormat, int m
     RequireCgRuntime();
     return new WINGLDevice(window, depthFormat, multisampleCount, options, CGShadingContext::Make);
 #else
+#ifdef HALVEX_HAVE_GLSL
+    if (options & DeviceOptionShadingGLSL) {
+        return new SDLGLDevice(window, depthFormat, multisampleCount, options, GLSLShadingContext::Make);
+    }
+#endif
     return new SDLGLDevice(window, depthFormat, multisampleCount, options, CGShadingContext::Make);
 #endif
 }
