@@ -174,12 +174,13 @@ struct Options {
     bool checkAllocations = false;
     bool profile = false;
     bool syncTracks = false;
+    bool glsl = false;
 };
 
 [[noreturn]] void Usage()
 {
     std::fprintf(stderr, "usage: parvo-bench [--size WxH] [--multisample N] [--step SECONDS] [--start S] [--end S] "
-                         "[--check-allocations] [--profile]\n       parvo-bench --sync-tracks\n");
+                         "[--check-allocations] [--profile] [--shading glsl|cg]\n       parvo-bench --sync-tracks\n");
     std::exit(2);
 }
 
@@ -206,6 +207,10 @@ Options Parse(int argc, char** argv)
         const char* v = argv[++i];
         if (a == "--size") {
             if (!Tools::ParseFrameSize(v, &o.width, &o.height)) {
+                Usage();
+            }
+        } else if (a == "--shading") {
+            if (!Tools::ParseShading(v, &o.glsl)) {
                 Usage();
             }
         } else if (a == "--multisample") {
@@ -308,8 +313,9 @@ public:
     {
         scriptRead = Since(programStart);
         const Clock::time_point before = Clock::now();
-        Torvu::Launcher* launcher = new App::FixedLauncher(options.width, options.height, options.multisample,
-                                                           request.title);
+        Torvu::Launcher* launcher =
+            new App::FixedLauncher(options.width, options.height, options.multisample, request.title,
+                                   options.glsl ? Halvex::Graphics::DeviceOptionShadingGLSL : 0);
         window = Since(before);
         deviceStart = Clock::now();
         return launcher;

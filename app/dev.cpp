@@ -79,10 +79,11 @@ struct Options {
     bool rocket = false;
     std::string rocketHost = "127.0.0.1";
     int rocketPort = App::RocketClient::defaultPort;
+    bool glsl = false;
 };
 
 const char usage[] = "usage: parvo-dev [--start SECONDS] [--size WxH] [--window] [--data DIR]... "
-                     "[--rocket [HOST:PORT]]\n";
+                     "[--rocket [HOST:PORT]] [--shading glsl|cg]\n";
 
 [[noreturn]] void Usage(const char* problem)
 {
@@ -123,6 +124,10 @@ Options Parse(int argc, char** argv)
             }
         } else if (a == "--data") {
             o.data.push_back(v);
+        } else if (a == "--shading") {
+            if (!Tools::ParseShading(v, &o.glsl)) {
+                Usage("the shading is glsl or cg");
+            }
         } else if (a == "--size") {
             if (!Tools::ParseFrameSize(v, &o.width, &o.height)) {
                 Usage("the size is WxH, from 16x16 to 7680x4320");
@@ -281,7 +286,9 @@ public:
         if (!window) {
             window = new Halvex::SDLWindow(options.width, options.height, request.title, false);
         }
-        return new App::FixedLauncher(window, 0, options.fullscreen ? Halvex::Graphics::DeviceOptionFullscreen : 0);
+        return new App::FixedLauncher(window, 0,
+                                      (options.fullscreen ? Halvex::Graphics::DeviceOptionFullscreen : 0) |
+                                          (options.glsl ? Halvex::Graphics::DeviceOptionShadingGLSL : 0));
     }
 
     double LoaderFadeSeconds() override { return firstRun ? 1.0 : 0.0; }

@@ -60,7 +60,8 @@ void Bounds(Utils::SceneGraph::Node* node, float* low, float* high)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: hsgview FILE.hsg [--data DIR]... [--out FILE.png] [--time T] [--size WxH] [--loop SECONDS]\n");
+    std::fprintf(stderr, "usage: hsgview FILE.hsg [--data DIR]... [--out FILE.png] [--time T] [--size WxH] [--loop SECONDS] "
+                         "[--shading glsl|cg]\n");
     return 2;
 }
 
@@ -72,9 +73,14 @@ int main(int argc, char** argv)
     std::vector<std::string> data;
     float time = 0, loop = 0;
     int width = 640, height = 360;
+    bool glsl = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--data" && i + 1 < argc) {
+        if (a == "--shading" && i + 1 < argc) {
+            if (!Tools::ParseShading(argv[++i], &glsl)) {
+                return Usage();
+            }
+        } else if (a == "--data" && i + 1 < argc) {
             data.push_back(argv[++i]);
         } else if (a == "--out" && i + 1 < argc) {
             out = argv[++i];
@@ -109,7 +115,7 @@ int main(int argc, char** argv)
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     data.insert(data.begin(), folder);
     try {
-        Tools::OffscreenView view(width, height, data, out.empty());
+        Tools::OffscreenView view(width, height, data, out.empty(), glsl);
         Torvu::StandaloneServices services;
         services.device = view.device;
         services.proxy = view.proxy;

@@ -98,7 +98,8 @@ void Stripes(float u, float v, unsigned char* out)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: shaderball --data DIR --out FILE.png [--size WxH] [--features a,b,...] [--time T]\n");
+    std::fprintf(stderr, "usage: shaderball --data DIR --out FILE.png [--size WxH] [--features a,b,...] [--time T] "
+                         "[--shading glsl|cg]\n");
     return 2;
 }
 
@@ -108,6 +109,7 @@ struct Options {
     int width = 320, height = 320;
     float time = 1;
     std::set<std::string> features;
+    bool glsl = false;
 
     bool Has(const char* feature) const { return features.count(feature) > 0; }
 };
@@ -129,6 +131,10 @@ bool ReadOptions(int argc, char** argv, Options& o)
             }
         } else if (a == "--time") {
             o.time = std::strtof(value.c_str(), nullptr);
+        } else if (a == "--shading") {
+            if (!Tools::ParseShading(value.c_str(), &o.glsl)) {
+                return false;
+            }
         } else if (a == "--features") {
             std::stringstream list(value);
             for (std::string f; std::getline(list, f, ',');) {
@@ -229,7 +235,7 @@ void Choose(const Options& o, const Maps& maps, Utils::State& state, AddOns::Sup
 
 void Render(const Options& o)
 {
-    Tools::OffscreenView view(o.width, o.height, o.data);
+    Tools::OffscreenView view(o.width, o.height, o.data, false, o.glsl);
     Device* device = view.device;
     Utils::Assets::Geometry* ball = LoadBall(view, o.Has("skinned"));
     const Maps maps = {Ref<Texture2D>(MakeTexture(device, 256, Checker)), Ref<Texture2D>(MakeTexture(device, 256, Bumps)),

@@ -3,15 +3,24 @@
 #include "PngFile.h"
 #include "torvu/archive/DirectoryFileSystem.h"
 #include "halvex/graphics/opengl/CGShadingContext.h"
+#ifdef HALVEX_HAVE_GLSL
+#include "halvex/graphics/opengl/GLSLShadingContext.h"
+#endif
 
 namespace Tools {
 
-OffscreenView::OffscreenView(int width, int height, const std::vector<std::string>& contentFolders, bool visible)
+OffscreenView::OffscreenView(int width, int height, const std::vector<std::string>& contentFolders, bool visible,
+                             bool glsl)
     : width(width), height(height)
 {
     window = new Halvex::SDLWindow(width, height, "view", visible);
-    device = new Halvex::Graphics::SDLGLDevice(window, Halvex::Graphics::DepthStencilFormatD24S8, 0, 0,
-                                               Halvex::Graphics::CGShadingContext::Make);
+    Halvex::Graphics::SDLGLDevice::ShadingContextFactory shading = Halvex::Graphics::CGShadingContext::Make;
+#ifdef HALVEX_HAVE_GLSL
+    if (glsl) {
+        shading = Halvex::Graphics::GLSLShadingContext::Make;
+    }
+#endif
+    device = new Halvex::Graphics::SDLGLDevice(window, Halvex::Graphics::DepthStencilFormatD24S8, 0, 0, shading);
     Torvu::DirectoryFileSystem* files = new Torvu::DirectoryFileSystem;
     for (const std::string& folder : contentFolders) {
         files->AddRoot(folder.c_str());

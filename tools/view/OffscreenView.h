@@ -18,7 +18,9 @@ namespace Tools {
 // all; one per tool run.
 class OffscreenView {
 public:
-    OffscreenView(int width, int height, const std::vector<std::string>& contentFolders, bool visible = false);
+    // glsl: the shaders translated to GLSL instead of Cg.
+    OffscreenView(int width, int height, const std::vector<std::string>& contentFolders, bool visible = false,
+                  bool glsl = false);
     ~OffscreenView();
     OffscreenView(const OffscreenView&) = delete;
     OffscreenView& operator=(const OffscreenView&) = delete;

@@ -48,8 +48,9 @@ void Write(const std::string& path, const std::string& text) { std::ofstream(pat
 // "scene" drawing the named scene; Frame draws the main timeline at a time.
 class ScriptedScene {
 public:
-    ScriptedScene(const std::string& folder, const char* sceneFile)
-        : view(64, 64, {folder, PARVO_ARCHIVE_FOLDER, PARVO_GENERATED_FOLDER}), layer(sceneFile)
+    // glsl: the shaders translated to GLSL instead of Cg.
+    ScriptedScene(const std::string& folder, const char* sceneFile, bool glsl = false)
+        : view(64, 64, {folder, PARVO_ARCHIVE_FOLDER, PARVO_GENERATED_FOLDER}, false, glsl), layer(sceneFile)
     {
         services.device = view.device;
         services.proxy = view.proxy;
@@ -173,20 +174,24 @@ TEST(LayerPixels, ASkinnedMeshFollowsItsBones)
           "<float3 name='up' value='0, 1, 0'/><float name='fov' value='30'/></camera>"
           "<layer name='scene'/></mainloop></demo>");
 
-    ScriptedScene scene(folder, "skin.hsg");
-    // The quad spans 15 pixels a unit about the middle (rows count from the
-    // bottom). At rest it is square.
-    scene.Frame(0);
-    EXPECT_EQ(ReadPixel(32, 32), 0xFFFFFFu);
-    EXPECT_EQ(ReadPixel(38, 24), 0xFFFFFFu);
-    EXPECT_EQ(ReadPixel(38, 55), 0u);
-    // Its right edge has risen 2 units: at x = 0.4 it covers y 0.4 to 2.4;
-    // the left edge stays, and the shape between them is sheared.
-    scene.Frame(10);
-    EXPECT_EQ(ReadPixel(38, 55), 0xFFFFFFu);
-    EXPECT_EQ(ReadPixel(38, 24), 0u);
-    EXPECT_EQ(ReadPixel(20, 24), 0xFFFFFFu);
-    EXPECT_EQ(ReadPixel(20, 55), 0u);
-    scene.view.SavePng(folder + "/skin.png");
+    // On both shading paths: Cg's ARB profile and GLSL.
+    for (bool glsl : {false, true}) {
+        SCOPED_TRACE(glsl ? "GLSL" : "Cg");
+        ScriptedScene scene(folder, "skin.hsg", glsl);
+        // The quad spans 15 pixels a unit about the middle (rows count from the
+        // bottom). At rest it is square.
+        scene.Frame(0);
+        EXPECT_EQ(ReadPixel(32, 32), 0xFFFFFFu);
+        EXPECT_EQ(ReadPixel(38, 24), 0xFFFFFFu);
+        EXPECT_EQ(ReadPixel(38, 55), 0u);
+        // Its right edge has risen 2 units: at x = 0.4 it covers y 0.4 to 2.4;
+        // the left edge stays, and the shape between them is sheared.
+        scene.Frame(10);
+        EXPECT_EQ(ReadPixel(38, 55), 0xFFFFFFu);
+        EXPECT_EQ(ReadPixel(38, 24), 0u);
+        EXPECT_EQ(ReadPixel(20, 24), 0xFFFFFFu);
+        EXPECT_EQ(ReadPixel(20, 55), 0u);
+        scene.view.SavePng(folder + (glsl ? "/skin-glsl.png" : "/skin.png"));
+    }
     std::system(("rm -rf '" + folder + "'").c_str());
 }
