@@ -8,6 +8,7 @@
 
 #include "LauncherModel.h"
 #include "ProgramIcon.h"
+#include "halvex/graphics/GraphicsTypes.h"
 #include "halvex/platform/Display.h"
 #include "halvex/platform/SDLWindow.h"
 #include "halvex/utils/UtilsException.h"
@@ -312,6 +313,11 @@ Launcher* ShowLauncherDialog(const LauncherRequest& request)
     launcher->aspect = s.aspect;
     launcher->muted = s.muted;
     launcher->options = s.options;
+#ifdef HALVEX_HAVE_GLSL
+    if (s.backend == LauncherBackendOpenGL) {
+        launcher->options |= Halvex::Graphics::DeviceOptionShadingGLSL;
+    }
+#endif
     launcher->multisampleCount = s.multisampleCount;
     launcher->backend = s.backend;
     Halvex::SDLWindow* window = new Halvex::SDLWindow(s.width, s.height, request.title, false, s.multisampleCount);

@@ -117,7 +117,14 @@ GLSLProgram::GLSLProgram(GLSLShadingContext* context, GLSLShader* vertexShader, 
     for (int s = 0; s < 2; ++s) {
         const GLSLStage& stage = stages[s]->stage;
         blocks[s].assign(size_t(stage.blockVectors) * 4, 0.0f);
-        blockLocations[s] = stage.block.empty() ? -1 : gl.GetUniformLocation(name, stage.block.c_str());
+        for (int v = 0; v < stage.blockVectors; ++v) {
+            const std::string element = stage.block + "[" + std::to_string(v) + "]";
+            const GLint location = gl.GetUniformLocation(name, element.c_str());
+            if (location < 0) {
+                break;
+            }
+            vectorLocations[s].push_back(location);
+        }
         for (const GLSLUniform& u : stage.uniforms) {
             std::unique_ptr<GLSLParameter>& p = parameters[u.name];
             if (!p) {
@@ -219,7 +226,9 @@ template <class T> void GLSLParameter::Store(int n, int count, const T* values)
                 to[c] = float(values[e * n + c]);
             }
         }
-        program->dirty[s] = true;
+        if (elements > 0) {
+            program->Changed(s, u->offset, (elements - 1) * u->arrayStride + components);
+        }
     }
 }
 
@@ -235,13 +244,17 @@ void GLSLParameter::SetMatrices(int count, const float* values)
         }
         std::vector<float>& block = program->blocks[s];
         const int perMatrix = u->vectors * u->components;
-        for (int e = 0; e < std::min(count, u->arraySize); ++e) {
+        const int elements = std::min(count, u->arraySize);
+        for (int e = 0; e < elements; ++e) {
             for (int v = 0; v < u->vectors; ++v) {
                 float* to = &block[size_t(u->offset + e * u->arrayStride + v * u->vectorStride)];
                 std::memcpy(to, values + e * perMatrix + v * u->components, sizeof(float) * size_t(u->components));
             }
         }
-        program->dirty[s] = true;
+        if (elements > 0) {
+            program->Changed(s, u->offset,
+                             (elements - 1) * u->arrayStride + (u->vectors - 1) * u->vectorStride + u->components);
+        }
     }
 }
 
@@ -327,10 +340,14 @@ void GLSLShadingContext::BeforeDraw()
 void GLSLProgram::Upload()
 {
     for (int s = 0; s < 2; ++s) {
-        if (dirty[s] && blockLocations[s] >= 0) {
-            gl.Uniform4fv(blockLocations[s], GLsizei(blocks[s].size() / 4), blocks[s].data());
+        // Only the vectors that changed, and of those only the ones the linker kept.
+        const int high = std::min(dirtyHigh[s], int(vectorLocations[s].size()) - 1);
+        if (dirtyLow[s] <= high) {
+            gl.Uniform4fv(vectorLocations[s][size_t(dirtyLow[s])], high - dirtyLow[s] + 1,
+                          &blocks[s][size_t(dirtyLow[s]) * 4]);
         }
-        dirty[s] = false;
+        dirtyLow[s] = int(blocks[s].size() / 4);
+        dirtyHigh[s] = -1;
     }
     // Units other than the first are left active by nothing else: the
     // device's own texture work happens on the first.

@@ -3,6 +3,7 @@
 #include "GLShadingContext.h"
 #include "halvex/graphics/glsl/GLSLTranslator.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,9 +127,15 @@ public:
     // Hands the changed uniforms and every sampler's texture to the driver.
     void Upload();
 
-    // The stages' blocks as floats, and whether each changed since it was handed over.
+    // The stages' blocks as floats, and the vectors of each that changed
+    // since it was handed over (none while low > high).
     std::vector<float> blocks[2];
-    bool dirty[2] = {true, true};
+    int dirtyLow[2] = {0, 0}, dirtyHigh[2] = {-1, -1};
+    void Changed(int stage, int firstFloat, int floats)
+    {
+        dirtyLow[stage] = std::min(dirtyLow[stage], firstFloat / 4);
+        dirtyHigh[stage] = std::max(dirtyHigh[stage], (firstFloat + floats - 1) / 4);
+    }
     struct Unit {
         GLenum target = 0;
         GLuint texture = 0;
@@ -138,7 +145,9 @@ public:
 private:
     GLSLShadingContext* context;
     GLuint name;
-    GLint blockLocations[2] = {-1, -1};
+    // Each vector's location: a range is handed over from its first one. The
+    // linker keeps the vectors up to the last one used.
+    std::vector<GLint> vectorLocations[2];
     std::map<std::string, std::unique_ptr<GLSLParameter>> parameters;  // ordered by name
     std::vector<GLSLParameter*> listed;
 };
