@@ -24,8 +24,28 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
   echo
   # Every frame of the show at 30 frames a second; with antialiasing every
   # other one, as the effects see 15 frames a second, to keep the run short.
-  "${display[@]}" ./parvo-bench --size 1280x720
-  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.0666667 --multisample 4
+  # The viewer's launcher plays on GLSL: these are its numbers.
+  "${display[@]}" ./parvo-bench --size 1280x720 --shading glsl
+  "${display[@]}" ./parvo-bench --size 1280x720 --step 0.0666667 --multisample 4 --shading glsl
+
+  echo "### Cg and GLSL side by side"
+  echo
+  echo "The same frames as above on the two shading paths of the OpenGL device, one run each, one after the"
+  echo "other: median milliseconds a frame by section, and GLSL's time as a share of Cg's."
+  echo
+  # section and median columns of a run's first table
+  medians() { "${display[@]}" ./parvo-bench "$@" | awk -F'|' '/^\| ([0-9]|whole)/ { gsub(/^ +| +$/, "", $2); gsub(/ /, "", $4); print $2 "|" $4 } /^### Start-up/ { exit }'; }
+  for multisample in 0 4; do
+    step=0.0333333
+    [ "$multisample" = 0 ] || step=0.0666667
+    cg=$(medians --size 1280x720 --step "$step" --multisample "$multisample" --shading cg)
+    glsl=$(medians --size 1280x720 --step "$step" --multisample "$multisample" --shading glsl)
+    echo "| 1280x720, ${multisample}x | Cg ms | GLSL ms | GLSL / Cg |"
+    echo "|---|---|---|---|"
+    paste -d'|' <(echo "$cg") <(echo "$glsl" | cut -d'|' -f2) |
+      awk -F'|' '{ printf "| %s | %.1f | %.1f | %.2f |\n", $1, $2, $3, $3 / $2 }'
+    echo
+  done
 
   echo "### Sync tracks"
   echo
