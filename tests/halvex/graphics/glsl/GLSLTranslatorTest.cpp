@@ -4,6 +4,7 @@
 // and a failure that names its file and line.
 
 #include "halvex/graphics/glsl/GLSLTranslator.h"
+#include "tests/halvex/graphics/glsl/ShaderSources.h"
 #include "halvex/utils/Exception.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,11 @@
 #include <sstream>
 
 using namespace Halvex::Graphics;
+using Testing::EverySource;
+using Testing::ReadArchiveFile;
+using Testing::superShaderVariants;
 
 namespace {
-
-std::string Read(const std::string& name)
-{
-    std::ifstream in(std::string(PARVO_ARCHIVE_SOURCE) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The GLSL compiles as what it claims to be: glslang reads it back as GLSL.
 std::string Recompiled(const std::string& text, ShaderType stage, GLSLTarget target)
@@ -41,52 +37,11 @@ std::string Recompiled(const std::string& text, ShaderType stage, GLSLTarget tar
     return "";
 }
 
-// The uber-shader's variants the show's kinds of material make: plain,
-// every map, billboards, skins, lights, fog, shadows, parallax, depth.
-const char* const superShaderVariants[] = {
-    "#define DOVU_POSITION_STANDARD\n#define DOVU_DIR_LIGHT_COUNT 0\n#define DOVU_OMNI_LIGHT_COUNT 0\n",
-    "#define DOVU_POSITION_STANDARD\n#define DOVU_DIFFUSE_MAP\n#define DOVU_NORMAL_MAP\n#define DOVU_OCCLUSION_MAP\n"
-    "#define DOVU_SPECULARITY_MAP\n#define DOVU_TRANSPARENCY_MAP\n#define DOVU_DIR_LIGHTS_ENABLED\n"
-    "#define DOVU_DIR_LIGHT_COUNT 2\n#define DOVU_OMNI_LIGHTS_ENABLED\n#define DOVU_OMNI_LIGHT_COUNT 3\n"
-    "#define DOVU_AMBIENT_LIGHT\n#define DOVU_DIFFUSE_LIGHT\n#define DOVU_SPECULAR_LIGHT\n#define DOVU_ATTENUATION\n"
-    "#define DOVU_FOG\n",
-    "#define DOVU_POSITION_BILLBOARD\n#define DOVU_DIFFUSE_MAP\n#define DOVU_DIR_LIGHT_COUNT 0\n"
-    "#define DOVU_OMNI_LIGHT_COUNT 0\n",
-    "#define DOVU_POSITION_SKELETAL\n#define DOVU_DIR_LIGHTS_ENABLED\n#define DOVU_DIR_LIGHT_COUNT 1\n"
-    "#define DOVU_OMNI_LIGHT_COUNT 0\n#define DOVU_DIFFUSE_LIGHT\n",
-    "#define DOVU_POSITION_STANDARD\n#define DOVU_SHADOW_MAP\n#define DOVU_PARALLAX_MAP\n#define DOVU_PARALLAX_STEPS 8\n"
-    "#define DOVU_DIFFUSE_MAP\n#define DOVU_DIR_LIGHT_COUNT 0\n#define DOVU_OMNI_LIGHT_COUNT 0\n",
-    "#define DOVU_POSITION_STANDARD\n#define DOVU_OUTPUT_WORLD_Z_IN_R\n#define DOVU_DIR_LIGHT_COUNT 0\n"
-    "#define DOVU_OMNI_LIGHT_COUNT 0\n",
-};
-
-struct Source {
-    std::string name, text;
-};
-
-std::vector<Source> EverySource()
-{
-    std::vector<Source> sources;
-    for (const char* file :
-         {"Shaders/Blit.cg", "Shaders/BlitAdded.cg", "Shaders/BlitBlur.cg", "Shaders/BlitDrawer.cg",
-          "Shaders/BlitGlow.cg", "Shaders/BlitPositioned.cg", "Shaders/CloudOverlay.cg", "Shaders/Clouds.cg",
-          "Shaders/ColorTex2D.cg", "Shaders/Depth.cg", "Shaders/DepthOfField.cg", "Shaders/Fill.cg",
-          "Shaders/FillPositioned.cg", "Shaders/HeatHaze.cg", "Shaders/Horizon.cg", "Shaders/Loader.cg",
-          "Shaders/RadialBlur.cg", "Shaders/Water.cg", "Lightning/Lightning.cg"}) {
-        sources.push_back({file, Read(file)});
-    }
-    const std::string uber = Read("SuperShader.cg");
-    for (size_t i = 0; i < sizeof superShaderVariants / sizeof *superShaderVariants; ++i) {
-        sources.push_back({"SuperShader.cg #" + std::to_string(i), superShaderVariants[i] + uber});
-    }
-    return sources;
-}
-
 } // namespace
 
 TEST(GLSLTranslator, EveryShaderTranslatesToEveryTarget)
 {
-    for (const Source& source : EverySource()) {
+    for (const Testing::ShaderSource& source : EverySource()) {
         ASSERT_FALSE(source.text.empty()) << source.name;
         for (GLSLTarget target : {GLSLTarget120, GLSLTargetEssl300}) {
             for (ShaderType stage : {ShaderTypeVertex, ShaderTypePixel}) {
@@ -108,7 +63,7 @@ TEST(GLSLTranslator, EveryShaderTranslatesToEveryTarget)
 
 TEST(GLSLTranslator, SaysWhatTheDeviceFeedsAndSets)
 {
-    const std::string blur = Read("Shaders/BlitBlur.cg");
+    const std::string blur = ReadArchiveFile("Shaders/BlitBlur.cg");
     const GLSLStage vertex = TranslateToGLSL(blur, "BlitBlur.cg", "vsMain", ShaderTypeVertex, GLSLTarget120);
     ASSERT_EQ(vertex.attributes.size(), 2u);
     EXPECT_EQ(vertex.attributes[0].semantic, "POSITION");
@@ -137,7 +92,7 @@ TEST(GLSLTranslator, SaysWhatTheDeviceFeedsAndSets)
     EXPECT_EQ(pixel.blockVectors, 3);
 
     // The skinned uber-shader: 64 bones of three rows, matrices as four vectors of four.
-    const GLSLStage skinned = TranslateToGLSL(superShaderVariants[3] + Read("SuperShader.cg"), "SuperShader.cg",
+    const GLSLStage skinned = TranslateToGLSL(superShaderVariants[3] + ReadArchiveFile("SuperShader.cg"), "SuperShader.cg",
                                               "vsMain", ShaderTypeVertex, GLSLTarget120);
     const GLSLUniform* bones = find(skinned, "Bones");
     ASSERT_NE(bones, nullptr);

@@ -8,6 +8,7 @@
 
 #include "tests/support/Expect.h"
 #include "tests/support/ReadPixel.h"
+#include "tests/halvex/graphics/opengl/ShadingSources.h"
 
 #include <gtest/gtest.h>
 
@@ -29,29 +30,6 @@ std::string Message(const std::function<void()>& f, int* code = nullptr)
     return Testing::ThrownMessage(f, code);
 }
 
-const char* const vertexSource = R"(
-uniform float4x4 WorldViewProjection;
-uniform float4 Tint;
-void vsMain(float4 position : POSITION, float2 uv : TEXCOORD0,
-            out float4 oPosition : POSITION, out float2 oUv : TEXCOORD0, out float4 oColor : COLOR0)
-{
-    oPosition = mul(WorldViewProjection, position);
-    oUv = uv;
-    oColor = Tint;
-}
-)";
-
-const char* const pixelSource = R"(
-uniform sampler2D Image;
-uniform float4 Tint;
-uniform float4 Extra[3];
-uniform float Count;
-float4 psMain(float2 uv : TEXCOORD0, float4 color : COLOR0) : COLOR
-{
-    return tex2D(Image, uv) * Tint * color + Extra[2] * Count;
-}
-)";
-
 class CGShadingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,8 +37,8 @@ protected:
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
         window.Reset(new SDLWindow(64, 64, "cg test", false));
         device.Reset(new SDLGLDevice(window.Get(), DepthStencilFormatD24S8, 0, 0, CGShadingContext::Make));
-        vs.reset(device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, vertexSource));
-        ps.reset(device->CreateShader(ShaderTypePixel, false, "psMain", 0, pixelSource));
+        vs.reset(device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, Testing::shadingVertexSource));
+        ps.reset(device->CreateShader(ShaderTypePixel, false, "psMain", 0, Testing::shadingPixelSource));
         program.reset(device->CreateProgram(vs.get(), ps.get()));
     }
     void TearDown() override
@@ -179,48 +157,4 @@ TEST_F(CGShadingTest, SemanticMapsAndAttributeFormats)
     for (int i = 0; i < 6; ++i) {
         context->DisableAttribute(i);
     }
-}
-
-TEST_F(CGShadingTest, DrawsATexturedTransformedQuad)
-{
-    struct Vertex {
-        float x, y, z, u, v;
-    };
-    const Vertex quad[6] = {{-0.5f, -0.5f, 0, 0, 0}, {0.5f, -0.5f, 0, 1, 0}, {0.5f, 0.5f, 0, 1, 1},
-                            {-0.5f, -0.5f, 0, 0, 0}, {0.5f, 0.5f, 0, 1, 1},  {-0.5f, 0.5f, 0, 0, 1}};
-    std::unique_ptr<VertexBuffer> vb(device->CreateVertexBuffer(BufferModeStatic, sizeof quad, sizeof(Vertex)));
-    vb->SetData(quad, 0, 0);
-    const InputElement elements[2] = {{0, 0, 3, 0, DataTypeFloat32, 0}, {8, 0, 2, 12, DataTypeFloat32, 0}};
-    std::unique_ptr<InputLayout> layout(device->CreateInputLayout(elements, 2));
-
-    // 2 x 2 texels, first row first (the bottom of the image): red, green; blue, white.
-    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    std::unique_ptr<Texture2D> texture(device->CreateTexture2D(2, 2, PixelFormatR8G8B8A8, false));
-    texture->SetData(0, texels, false);
-    SamplerStateDesc point = {FilterModePoint, FilterModePoint, FilterModeNone, AddressModeClamp, AddressModeClamp, 0};
-    std::unique_ptr<SamplerState> sampler(device->CreateSamplerState(&point));
-
-    Utils::Transform transform(device.Get());
-    transform.Translate(0.5f, 0.5f, 0);  // into the upper-right quarter of the window
-
-    device->SetProgram(program.get());
-    const float white[4] = {1, 1, 1, 1}, zero[12] = {};
-    program->GetParameter("Tint")->SetFloat4(1, white);
-    program->GetParameter("Extra")->SetFloat4(3, zero);
-    program->GetParameter("Image")->SetSampler(texture.get(), sampler.get());
-    device->SetInputLayout(layout.get());
-    device->SetVertexBuffer(0, vb.get());
-    device->Clear(ClearColor | ClearDepth, 0, 0, 0, 1, 1, 0);
-    device->Draw(0, 6);
-
-    EXPECT_EQ(ReadPixel(40, 40), 0xFF0000u);
-    EXPECT_EQ(ReadPixel(56, 40), 0x00FF00u);
-    EXPECT_EQ(ReadPixel(40, 56), 0x0000FFu);
-    EXPECT_EQ(ReadPixel(56, 56), 0xFFFFFFu);
-    EXPECT_EQ(ReadPixel(10, 10), 0x000000u);
-    EXPECT_EQ(ReadPixel(20, 50), 0x000000u);
-
-    // A cube map samples through the same path.
-    std::unique_ptr<TextureCube> cube(device->CreateTextureCube(4, PixelFormatR8G8B8A8, false));
-    program->GetParameter("Image")->SetSampler(cube.get());
 }

@@ -1,0 +1,100 @@
+// The GLSL shading context on the real device: every shader of the archive
+// and the uber-shader's variants link, parameters meet by name across the
+// stages, semantics it cannot feed and sources it cannot translate are
+// refused with their messages.
+
+#include "halvex/graphics/opengl/GLSLShadingContext.h"
+#include "halvex/graphics/opengl/SDLGLDevice.h"
+#include "halvex/platform/SDLWindow.h"
+#include "halvex/render/Transform.h"
+#include "halvex/utils/Exception.h"
+#include "halvex/utils/Ref.h"
+
+#include "tests/halvex/graphics/glsl/ShaderSources.h"
+#include "tests/halvex/graphics/opengl/ShadingSources.h"
+#include "tests/support/Expect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace Halvex;
+using namespace Halvex::Graphics;
+
+namespace {
+
+class GLSLShadingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
+        window.Reset(new SDLWindow(64, 64, "glsl test", false));
+        device.Reset(new SDLGLDevice(window.Get(), DepthStencilFormatD24S8, 0, 0, GLSLShadingContext::Make));
+    }
+
+    Halvex::Ref<SDLWindow> window;
+    Halvex::Ref<SDLGLDevice> device;
+};
+
+} // namespace
+
+TEST_F(GLSLShadingTest, EveryShaderLinksOnTheDevice)
+{
+    for (const Testing::ShaderSource& source : Testing::EverySource()) {
+        SCOPED_TRACE(source.name);
+        try {
+            std::unique_ptr<Shader> vs(device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, source.text.c_str()));
+            std::unique_ptr<Shader> ps(device->CreateShader(ShaderTypePixel, false, "psMain", 0, source.text.c_str()));
+            std::unique_ptr<Program> program(device->CreateProgram(vs.get(), ps.get()));
+            EXPECT_NE(program, nullptr);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.GetMessage();
+        }
+    }
+}
+
+TEST_F(GLSLShadingTest, ParametersAreSharedByNameAcrossStages)
+{
+    std::unique_ptr<Shader> vs(device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, Testing::shadingVertexSource));
+    std::unique_ptr<Shader> ps(device->CreateShader(ShaderTypePixel, false, "psMain", 0, Testing::shadingPixelSource));
+    std::unique_ptr<Program> program(device->CreateProgram(vs.get(), ps.get()));
+    std::vector<std::string> names;
+    for (int i = 0; i < program->GetParameterCount(); ++i) {
+        names.push_back(program->GetParameter(i)->GetName().CStr());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Count", "Extra", "Image", "Tint", "WorldViewProjection"}));
+    GLSLParameter* tint = static_cast<GLSLParameter*>(program->GetParameter("Tint"));
+    EXPECT_TRUE(tint->vertex && tint->pixel);
+    EXPECT_EQ(tint->GetType(), ParameterTypeFloat4);
+    EXPECT_EQ(program->GetParameter("Extra")->GetArraySize(), 3);
+    EXPECT_EQ(program->GetParameter("Image")->GetType(), ParameterTypeSampler2D);
+    EXPECT_EQ(program->GetParameter("WorldViewProjection")->GetType(), ParameterTypeFloat4x4);
+
+    const int count = program->GetParameterCount();
+    Parameter* missing = program->GetParameter("Nowhere");
+    EXPECT_FALSE(missing->IsValid());
+    EXPECT_EQ(missing->GetArraySize(), 0);
+    const float color[4] = {1, 2, 3, 4};
+    missing->SetFloat(1, color);
+    EXPECT_EQ(Testing::ThrownMessage([&] { missing->GetType(); }), "GetParameterType(): Parameter is not valid");
+    EXPECT_EQ(program->GetParameter("Nowhere"), missing);
+    EXPECT_EQ(program->GetParameterCount(), count);
+    Utils::Transform::ReleaseProgram(program.get());
+}
+
+TEST_F(GLSLShadingTest, RefusalsSayWhy)
+{
+    const char* bad[16] = {"POSITION", "TEXCOORD9"};
+    int code = -1;
+    EXPECT_EQ(Testing::ThrownMessage([&] { delete device->CreateSemanticMap(bad); }, &code),
+              "The semantic is not supported by this backend (OpenGL+GLSL)");
+    EXPECT_EQ(code, 3);
+    const std::string broken = "float4 vsMain(float4 p : POSITION) : POSITION\n{\n    return p * nothing;\n}\n";
+    const std::string message = Testing::ThrownMessage(
+        [&] { delete device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, broken.c_str()); });
+    EXPECT_NE(message.find("shader:3"), std::string::npos) << message;
+    EXPECT_NE(message.find("nothing"), std::string::npos) << message;
+    EXPECT_EQ(Testing::ThrownMessage([&] { device->CreateShader(ShaderTypeGeometry, false, "gsMain", 0, broken.c_str()); }),
+              "Non-default geometry shaders is not supported by this backend");
+}
