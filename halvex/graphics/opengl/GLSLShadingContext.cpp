@@ -20,21 +20,13 @@ namespace {
 
 const void* Offset(int offset) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)); }
 
-std::string ShaderLog(GLuint shader)
+// A shader's or a program's info log, by the pair of calls that read it.
+template <class GetParameter, class GetLog> std::string InfoLog(GLuint object, GetParameter get, GetLog read)
 {
     GLint length = 0;
-    gl.GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    get(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(size_t(std::max(length, 1)), '\0');
-    gl.GetShaderInfoLog(shader, length, nullptr, &log[0]);
-    return log.c_str();
-}
-
-std::string ProgramLog(GLuint program)
-{
-    GLint length = 0;
-    gl.GetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(size_t(std::max(length, 1)), '\0');
-    gl.GetProgramInfoLog(program, length, nullptr, &log[0]);
+    read(object, length, nullptr, &log[0]);
     return log.c_str();
 }
 
@@ -64,7 +56,7 @@ Shader* GLSLShadingContext::CreateShader(ShaderType type, bool precompiled, cons
     GLint compiled = GL_FALSE;
     gl.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (!compiled) {
-        const std::string log = ShaderLog(shader);
+        const std::string log = InfoLog(shader, gl.GetShaderiv, gl.GetShaderInfoLog);
         gl.DeleteShader(shader);
         throw Utils::UtilsException(("GLSL shader (" + std::string(entryPoint.CStr()) + ") did not compile:\n" + log +
                                      "\n" + stage.text)
@@ -108,7 +100,7 @@ GLSLProgram::GLSLProgram(GLSLShadingContext* context, GLSLShader* vertexShader, 
     GLint linked = GL_FALSE;
     gl.GetProgramiv(name, GL_LINK_STATUS, &linked);
     if (!linked) {
-        const std::string log = ProgramLog(name);
+        const std::string log = InfoLog(name, gl.GetProgramiv, gl.GetProgramInfoLog);
         gl.DeleteProgram(name);
         throw Utils::UtilsException(("GLSL program did not link:\n" + log).c_str(), 0);
     }
@@ -216,44 +208,25 @@ template <class T> void GLSLParameter::Store(int n, int count, const T* values)
             continue;
         }
         std::vector<float>& block = program->blocks[s];
-        // Elements beyond the uniform's, or components beyond its vectors', are not its.
+        // A value is `vectors` groups of n floats (a matrix's are the Cg
+        // context's column-major floats, a group a vector); elements beyond
+        // the uniform's, or floats beyond its vectors', are not its.
+        const int given = n > 0 ? n : u->components;
         const int elements = std::min(count, u->arraySize);
-        const int components = std::min(n, u->components);
-        for (int e = 0; e < elements; ++e) {
-            float* to = &block[size_t(u->offset + e * u->arrayStride)];
-            for (int c = 0; c < components; ++c) {
-                // Integers and flags as floats, as the Cg context hands them over.
-                to[c] = float(values[e * n + c]);
-            }
-        }
-        if (elements > 0) {
-            program->Changed(s, u->offset, (elements - 1) * u->arrayStride + components);
-        }
-    }
-}
-
-void GLSLParameter::SetMatrices(int count, const float* values)
-{
-    // The Cg context's column-major floats: vector j of a matrix is its j-th
-    // group of `components` floats, laid at the uniform's vector stride.
-    const GLSLUniform* stages[2] = {vertex, pixel};
-    for (int s = 0; s < 2; ++s) {
-        const GLSLUniform* u = stages[s];
-        if (!u) {
-            continue;
-        }
-        std::vector<float>& block = program->blocks[s];
-        const int perMatrix = u->vectors * u->components;
-        const int elements = std::min(count, u->arraySize);
+        const int components = std::min(given, u->components);
         for (int e = 0; e < elements; ++e) {
             for (int v = 0; v < u->vectors; ++v) {
                 float* to = &block[size_t(u->offset + e * u->arrayStride + v * u->vectorStride)];
-                std::memcpy(to, values + e * perMatrix + v * u->components, sizeof(float) * size_t(u->components));
+                const T* from = values + (e * u->vectors + v) * given;
+                for (int c = 0; c < components; ++c) {
+                    // Integers and flags as floats, as the Cg context hands them over.
+                    to[c] = float(from[c]);
+                }
             }
         }
         if (elements > 0) {
             program->Changed(s, u->offset,
-                             (elements - 1) * u->arrayStride + (u->vectors - 1) * u->vectorStride + u->components);
+                             (elements - 1) * u->arrayStride + (u->vectors - 1) * u->vectorStride + components);
         }
     }
 }

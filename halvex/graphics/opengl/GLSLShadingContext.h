@@ -96,9 +96,10 @@ public:
     void SetBool2(int count, const bool* values) override { Store(2, count, values); }
     void SetBool3(int count, const bool* values) override { Store(3, count, values); }
     void SetBool4(int count, const bool* values) override { Store(4, count, values); }
-    void SetMatrix2x2(int count, const float* values) override { SetMatrices(count, values); }
-    void SetMatrix3x3(int count, const float* values) override { SetMatrices(count, values); }
-    void SetMatrix4x4(int count, const float* values) override { SetMatrices(count, values); }
+    // The matrix's size is the uniform's, as on the Cg context.
+    void SetMatrix2x2(int count, const float* values) override { Store(0, count, values); }
+    void SetMatrix3x3(int count, const float* values) override { Store(0, count, values); }
+    void SetMatrix4x4(int count, const float* values) override { Store(0, count, values); }
 
     const GLSLUniform* vertex = nullptr;
     const GLSLUniform* pixel = nullptr;
@@ -106,9 +107,8 @@ public:
     bool cube = false;
 
 private:
-    // n components a value, count values, into each stage's block.
+    // count values of n floats a vector (0: a matrix's own), into each stage's block.
     template <class T> void Store(int n, int count, const T* values);
-    void SetMatrices(int count, const float* values);
 
     GLSLProgram* program;
     Utils::String name;
