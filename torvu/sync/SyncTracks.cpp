@@ -113,6 +113,60 @@ std::vector<SyncKey> ReadKeys(Element* t, const std::string& name, Interpolation
     return keys;
 }
 
+// Well-formed UTF-8: the file is written as UTF-8, and a name that is not
+// would not read back.
+bool IsUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = (unsigned char)text[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The lead byte says how many follow; the second byte's range keeps
+        // out overlong forms, surrogates and code points past U+10FFFF.
+        size_t more;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            low = c == 0xE0 ? 0xA0 : low;
+            high = c == 0xED ? 0x9F : high;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            low = c == 0xF0 ? 0x90 : low;
+            high = c == 0xF4 ? 0x8F : high;
+        } else {
+            return false;
+        }
+        if (text.size() - i <= more) {
+            return false;
+        }
+        for (size_t k = 1; k <= more; ++k) {
+            const unsigned char next = (unsigned char)text[i + k];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) {
+                return false;
+            }
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
+// A track's name as the file gives it; refused when it cannot be written back.
+std::string ReadName(Element* t)
+{
+    const std::string name = Attribute(t, "name");
+    if (name.empty()) {
+        Refuse("a <track> without a name");
+    }
+    if (!IsUtf8(name)) {
+        Refuse("a track's name is not UTF-8 text");
+    }
+    return name;
+}
+
 int ReadBookmark(Element* m)
 {
     int row;
@@ -166,10 +220,7 @@ void SyncTracks::Read(Element* root)
         if (element != "track") {
             Refuse("unknown element <" + element + "> (tracks and bookmarks only)");
         }
-        if (!t->HasAttribute("name") || Attribute(t, "name").empty()) {
-            Refuse("a <track> without a name");
-        }
-        const std::string name = Attribute(t, "name");
+        const std::string name = ReadName(t);
         if (read.count(name)) {
             Refuse("two tracks named " + name);
         }
@@ -249,10 +300,7 @@ void SyncTracks::ReadRocket(Element* root, RocketGrid* grid)
         if (std::string(t->GetName().CStr()) != "track") {
             continue;  // the editor's own
         }
-        const std::string name = Attribute(t, "name");
-        if (name.empty()) {
-            Refuse("a <track> without a name");
-        }
+        const std::string name = ReadName(t);
         if (read.count(name)) {
             Refuse("two tracks named " + name);
         }

@@ -154,6 +154,12 @@ TEST_F(SyncTest, TheFileReadsBackAsItWasWritten)
     ASSERT_EQ(Read(text, &again), "");
     EXPECT_EQ(again.Write(), text);
     ASSERT_NE(again.Find("a & b"), nullptr);
+    // Names in any script, as UTF-8, come back as they went.
+    SyncTracks named;
+    ASSERT_EQ(Read("<sync><track name='gl\xc3\xb6w \xe2\x86\x92 \xf0\x9f\x8e\xb5'/></sync>", &named), "");
+    SyncTracks namedAgain;
+    ASSERT_EQ(Read(named.Write(), &namedAgain), "");
+    EXPECT_NE(namedAgain.Find("gl\xc3\xb6w \xe2\x86\x92 \xf0\x9f\x8e\xb5"), nullptr);
     // The Rocket editor's column order and bookmarks are the file's too.
     again.SetOrder({"gone", "tunnel:glow", "a & b"});
     again.SetBookmarks({32, 8});
@@ -211,6 +217,10 @@ TEST_F(SyncTest, MalformedFilesAreRefusedAndChangeNothing)
         {"<sync><track name='a'/><track name='a'/></sync>", "two tracks named a"},
         {"<sync><key/></sync>", "unknown element <key> (tracks and bookmarks only)"},
         {"<sync><track name='a' column='0'/><track name='b' column='0'/></sync>", "tracks a and b in one column"},
+        // Written back as UTF-8, these would not read again.
+        {"<sync><track name='a\xff\xfe'/></sync>", "a track's name is not UTF-8 text"},
+        {"<sync><track name='\xc0\xaf'/></sync>", "a track's name is not UTF-8 text"},
+        {"<sync><track name='\xe2\x82'/></sync>", "a track's name is not UTF-8 text"},
         {"<sync><track name='a' column='-1'/></sync>", "column of track a is not a whole number from 0 to 100000: -1"},
         {"<sync><bookmark row='x'/></sync>", "a bookmark's row is not a whole number from 0 to 10000000: \"x\""},
         {"<tracks/>", "the root element is <tracks>, not <sync>"},
