@@ -10,7 +10,6 @@
 #include "halvex/utils/UtilsException.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace Halvex {
@@ -250,11 +249,14 @@ int GLSLSemanticLocation(const std::string& semantic)
     if (semantic == "POSITION") return 0;
     if (semantic == "NORMAL") return 1;
     if (semantic == "COLOR" || semantic == "COLOR0") return 2;
-    int n = -1;
-    char rest = 0;
     if (semantic == "TEXCOORD") return 3;
-    if (std::sscanf(semantic.c_str(), "TEXCOORD%d%c", &n, &rest) == 1 && n >= 0 && n <= 7) return 3 + n;
-    if (std::sscanf(semantic.c_str(), "ATTR%d%c", &n, &rest) == 1 && n >= 0 && n <= 4) return 11 + n;
+    // The exact names only, as the Cg context takes them ("TEXCOORD03" is none).
+    for (int n = 0; n <= 7; ++n) {
+        if (semantic == "TEXCOORD" + std::to_string(n)) return 3 + n;
+    }
+    for (int n = 0; n <= 4; ++n) {
+        if (semantic == "ATTR" + std::to_string(n)) return 11 + n;
+    }
     return -1;
 }
 

@@ -85,11 +85,16 @@ TEST_F(GLSLShadingTest, ParametersAreSharedByNameAcrossStages)
 
 TEST_F(GLSLShadingTest, RefusalsSayWhy)
 {
-    const char* bad[16] = {"POSITION", "TEXCOORD9"};
-    int code = -1;
-    EXPECT_EQ(Testing::ThrownMessage([&] { delete device->CreateSemanticMap(bad); }, &code),
-              "The semantic is not supported by this backend (OpenGL+GLSL)");
-    EXPECT_EQ(code, 3);
+    for (const char* semantic : {"TEXCOORD9", "TEXCOORD03", "TEXCOORD 3", "ATTR5", "BLENDWEIGHT"}) {
+        const char* bad[16] = {"POSITION", semantic};
+        int code = -1;
+        EXPECT_EQ(Testing::ThrownMessage([&] { delete device->CreateSemanticMap(bad); }, &code),
+                  "The semantic is not supported by this backend (OpenGL+GLSL)")
+            << semantic;
+        EXPECT_EQ(code, 3) << semantic;
+    }
+    const char* good[16] = {"POSITION", "NORMAL", "COLOR", "TEXCOORD", "TEXCOORD7", "ATTR4"};
+    delete device->CreateSemanticMap(good);
     const std::string broken = "float4 vsMain(float4 p : POSITION) : POSITION\n{\n    return p * nothing;\n}\n";
     const std::string message = Testing::ThrownMessage(
         [&] { delete device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, broken.c_str()); });
