@@ -12,7 +12,7 @@ cmake --build build --target parvo-bench parvo-capture tv3 soundinfo >/dev/null
 
 cd build
 report=bench.md
-display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+display=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Wall seconds of a command, from GNU time.
 seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }

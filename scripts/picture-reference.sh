@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build --target parvo-capture baseparvo.tv3 >/dev/null
 display=()
-[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1280x1024x24")
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 reference=$PWD/tests/app/reference
 (cd build && "${display[@]}" ./parvo-capture --sheet "$reference/show-160x90.png" \
   --every 0.5 --size 160x90 >/dev/null 2>&1)

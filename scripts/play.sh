@@ -15,6 +15,6 @@ if [ -n "${DISPLAY:-}" ]; then
   exec ./parvo
 fi
 echo "No display here: rendering the show to a video instead."
-xvfb-run -a -s "-screen 0 1920x1080x24" ./parvo-capture --size 1280x720 --fps 30 --output parvo.mp4
-xvfb-run -a -s "-screen 0 1920x1080x24" ./parvo-capture --sheet parvo-sheet.png --every 5
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ./parvo-capture --size 1280x720 --fps 30 --output parvo.mp4
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ./parvo-capture --sheet parvo-sheet.png --every 5
 echo "The show is in $(pwd)/parvo.mp4, a frame every five seconds in $(pwd)/parvo-sheet.png"

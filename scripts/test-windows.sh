@@ -58,7 +58,7 @@ bind /tmp/.X11-unix --bind
 bind /usr/share/fonts/truetype/crosextra --bind
 
 # A display of our own: -displayfd picks a free number.
-exec 9< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+exec 9< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>/dev/null)
 xvfb=$!
 read -r display <&9 || { echo "test-windows.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$display

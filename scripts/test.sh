@@ -18,8 +18,10 @@ cmake --build build-asan --target sanitized_tests
 status=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# pipefail: a pipeline fails when ctest does.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2 2>&1 | tee "$log" || status=1
+# pipefail: a pipeline fails when ctest does. -noreset: an X server resets
+# when its last client leaves, and drops whoever connects meanwhile; SDL then
+# took its offscreen driver, on which NVIDIA's Cg finds no GLX context.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build --output-on-failure -j2 2>&1 | tee "$log" || status=1
 ctest --test-dir build-asan -L sanitize --output-on-failure -j2 2>&1 | tee -a "$log" || status=1
 # The Windows build, cross-compiled and tested under Wine.
 bash scripts/test-windows.sh 2>&1 | tee -a "$log" || status=1

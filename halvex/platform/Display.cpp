@@ -1,12 +1,15 @@
 #include "Display.h"
 
+#include "SDLVideo.h"
+
 #include <SDL.h>
 
 namespace Halvex {
 
 bool GetDisplayModes(Utils::Array<Utils::Vector2t<int>>& modes, int* screenWidth, int* screenHeight)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::string why;
+    if (!StartSDLVideo(&why)) {
         return false;
     }
     SDL_DisplayMode mode;

@@ -7,6 +7,7 @@
 #include "SDLWindow.h"
 
 #include "SDLInputContext.h"
+#include "SDLVideo.h"
 #include "halvex/utils/Map.h"
 #include "halvex/utils/UtilsException.h"
 
@@ -160,8 +161,9 @@ int TranslateKey(int sdlKeycode, int sdlScancode)
 SDLWindow::SDLWindow(int width, int height, const Utils::String& title, bool decorated, int multisampleCount)
     : width(width), height(height), window(nullptr), id(0)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw Utils::UtilsException(Utils::String("Unable to start the video subsystem: ") + SDL_GetError());
+    std::string why;
+    if (!StartSDLVideo(&why)) {
+        throw Utils::UtilsException(Utils::String("Unable to start the video subsystem: ") + why.c_str());
     }
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

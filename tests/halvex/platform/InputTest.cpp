@@ -1,5 +1,6 @@
 #include "halvex/platform/SDLInputContext.h"
 #include "halvex/platform/SDLWindow.h"
+#include "halvex/utils/Exception.h"
 #include "halvex/utils/Ref.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 using namespace Halvex;
 using namespace Halvex::Input;
@@ -208,4 +210,21 @@ TEST_F(WindowTest, EventsForAWindowWithoutAContextAreDropped)
     Push(Key(SDL_KEYDOWN, SDLK_b, SDL_SCANCODE_B));
     PumpWindowMessages();
     EXPECT_EQ(Drain(), (std::vector<std::vector<int>>{{66, 0}}));
+}
+
+// SDL falls back to its offscreen driver when it reaches no display (an X
+// server that dropped the connection): a window there is never seen and its
+// context has no GLX, so it is refused, not made.
+TEST(SDLWindowDisplay, NoWindowOnSDLsOffscreenDriver)
+{
+    ASSERT_EQ(setenv("SDL_VIDEODRIVER", "offscreen", 1), 0);
+    std::string message;
+    try {
+        Halvex::Ref<SDLWindow> w(new SDLWindow(64, 64, "offscreen", false));
+    } catch (const Halvex::Exception& e) {
+        message = e.GetMessage();
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(message, "Unable to start the video subsystem: no display could be opened (SDL has only its offscreen "
+                       "driver; is DISPLAY or WAYLAND_DISPLAY set?)");
 }
