@@ -33,6 +33,7 @@
 #include "tools/args/Arguments.h"
 
 #include "torvu/Demo.h"
+#include "halvex/graphics/opengl/OpenGLDevice.h"
 #include "torvu/sync/SyncTracks.h"
 #include "torvu/archive/RarArchive.h"
 #include "torvu/render/Blitter.h"
@@ -211,6 +212,9 @@ Options Parse(int argc, char** argv)
             }
         } else if (a == "--shading") {
             if (!Tools::ParseShading(v, &o.glsl)) {
+                Usage();
+            }
+            if (!o.glsl && !Halvex::Graphics::OpenGLHasCg()) {
                 Usage();
             }
         } else if (a == "--multisample") {

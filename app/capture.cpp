@@ -20,6 +20,7 @@
 #include "Startup.h"
 
 #include "torvu/Demo.h"
+#include "halvex/graphics/opengl/OpenGLDevice.h"
 #include "torvu/timeline/TimelineWindows.h"
 #include "halvex/utils/UtilsException.h"
 #include "torvu/loading/Loader.h"
@@ -77,6 +78,9 @@ struct Options {
     bool scriptTimes = false;
     // The OpenGL device's shaders: Cg, or translated to GLSL.
     bool glsl = false;
+    // On GLSL, the build's translations only: a shader they lack ends the
+    // capture, naming it (what a program without the translator would meet).
+    bool packOnly = false;
 };
 
 [[noreturn]] void Usage(const char* problem)
@@ -85,6 +89,7 @@ struct Options {
                  "parvo-capture: %s\n"
                  "usage: parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]\n"
                  "                     [--format mp4|png] [--preset X264PRESET] [--output PATH] [--shading glsl|cg]\n"
+                 "                     [--glsl-pack-only]\n"
                  "       parvo-capture --sheet FILE.png --every SECONDS [--script-times] [--size WxH] [--start S] [--end S]\n",
                  problem);
     std::exit(2);
@@ -108,6 +113,10 @@ Options Parse(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--script-times") {
             o.scriptTimes = true;
+            continue;
+        }
+        if (option == "--glsl-pack-only") {
+            o.packOnly = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -152,6 +161,11 @@ Options Parse(int argc, char** argv)
             if (!Tools::ParseShading(value, &o.glsl)) {
                 Usage("the shading is glsl or cg");
             }
+#ifndef _WIN32
+            if (!o.glsl && !Halvex::Graphics::OpenGLHasCg()) {
+                Usage("this build shades in GLSL only");
+            }
+#endif
         } else if (option == "--preset") {
             static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
                                                   "medium",    "slow",      "slower",   "veryslow"};
@@ -171,6 +185,9 @@ Options Parse(int argc, char** argv)
     }
     if ((o.format == "sheet") != (o.every > 0)) {
         Usage("--sheet and --every go together");
+    }
+    if (o.packOnly && !o.glsl && Halvex::Graphics::OpenGLHasCg()) {
+        Usage("--glsl-pack-only goes with --shading glsl");
     }
     if (o.scriptTimes && o.format != "sheet") {
         Usage("--script-times goes with --sheet");
@@ -455,7 +472,8 @@ public:
         return new App::FixedLauncher(options.width, options.height, 0, request.title);
 #else
         return new App::FixedLauncher(options.width, options.height, 0, request.title,
-                                      options.glsl ? Halvex::Graphics::DeviceOptionShadingGLSL : 0);
+                                      (options.glsl ? Halvex::Graphics::DeviceOptionShadingGLSL : 0) |
+                                          (options.packOnly ? Halvex::Graphics::DeviceOptionGLSLPackedOnly : 0));
 #endif
     }
 

@@ -30,6 +30,7 @@
 #include "SyncPanel.h"
 
 #include "torvu/Demo.h"
+#include "halvex/graphics/opengl/OpenGLDevice.h"
 #include "torvu/archive/DirectoryFileSystem.h"
 #include "torvu/archive/MemoryFile.h"
 #include "torvu/services/FatalError.h"
@@ -127,6 +128,9 @@ Options Parse(int argc, char** argv)
         } else if (a == "--shading") {
             if (!Tools::ParseShading(v, &o.glsl)) {
                 Usage("the shading is glsl or cg");
+            }
+            if (!o.glsl && !Halvex::Graphics::OpenGLHasCg()) {
+                Usage("this build shades in GLSL only");
             }
         } else if (a == "--size") {
             if (!Tools::ParseFrameSize(v, &o.width, &o.height)) {

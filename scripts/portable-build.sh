@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Linux package's programs (parvo and parvo-capture) in the
 # Debian 11 root (scripts/portable-root.sh), into BUILD, over the data
-# archive ARCHIVE the main build packed; the Cg runtime is copied beside
-# them. The sources are seen read-only at /src and the build at /build in the
+# archive ARCHIVE the main build packed. They shade in GLSL from the
+# archive's translations: no Cg runtime, no translator. The sources are seen read-only at /src and the build at /build in the
 # root, so the same sources make the same programs from any folder.
 # Usage: portable-build.sh BUILD ARCHIVE [PASSWORD]
 set -euo pipefail
@@ -44,6 +44,4 @@ options=()
   cmake -S /src -B /build -G Ninja -DBUILD_TESTING=OFF -DPARVO_PORTABLE=ON \
     -DPARVO_ARCHIVE=/build/input/baseparvo.tv3 "-DPARVO_PORTABLE_LIBRARIES=$needs" "$@" >&2
   cmake --build /build --target parvo parvo-capture >&2
-  cp /usr/lib/x86_64-linux-gnu/libCg.so /usr/lib/x86_64-linux-gnu/libCgGL.so /build/
-  cp /usr/share/doc/libcg/copyright /build/LICENSE-Cg.txt
 ' portable-build "${options[@]}"

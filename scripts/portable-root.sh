@@ -14,7 +14,7 @@ cache=${PARVO_RELEASE_CACHE:-/var/cache/parvo-release}
 root=$(bash debian-root.sh --components main,contrib,non-free "$cache" build-bullseye bullseye \
   build-essential cmake ninja-build pkg-config dpkg-dev \
   libgtk-3-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev libtinyxml-dev libvorbis-dev libogg-dev zlib1g-dev \
-  libminizip-dev nvidia-cg-dev libgl-dev libegl-dev \
+  libminizip-dev libgl-dev libegl-dev \
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev libxxf86vm-dev libxinerama-dev libxfixes-dev \
   libwayland-dev libxkbcommon-dev wayland-protocols libasound2-dev libpulse-dev libdbus-1-dev libudev-dev libdrm-dev \
   libgbm-dev)

@@ -36,7 +36,7 @@ row() { # file, what
 for f in "$poster" "$sheet" "$video"; do
   [ -s "$dist/$f" ] || { echo "release-page.sh: $dist/$f is missing" >&2; exit 1; }
 done
-downloads=$(row "$linux" "Linux (x86-64): the program, its data and the Cg runtime")
+downloads=$(row "$linux" "Linux (x86-64): the program and its data")
 downloads+=$'\n'$(row "$windows" "Windows: the program and its data")
 downloads+=$'\n'$(row "$video" "the whole show, 1920x1080 at 60 frames a second, with its music")
 downloads+=$'\n'$(row "$sheet" "a frame every few seconds")
@@ -82,12 +82,13 @@ $downloads
 <p>All checksums in <a href="SHA256SUMS">SHA256SUMS</a>.</p>
 
 <h2>Running it</h2>
-<p><b>Linux</b> (x86-64, as recent as Debian 12): unpack, then start it from its folder:</p>
+<p><b>Linux</b> (x86-64, any desktop from 2020 on: Ubuntu 20.04, Debian 11, Mint 20 or newer): unpack, then start
+it from its folder:</p>
 <pre>tar xzf $linux
 cd ${linux%.tar.gz}
 ./parvo</pre>
-<p>It needs what a desktop has: SDL 2, GTK 3, an OpenGL driver, libvorbis, libpng, libjpeg, FreeType and
-TinyXML. NVIDIA's Cg runtime comes with it, under NVIDIA's licence (LICENSE-Cg.txt).</p>
+<p>It needs what every desktop has, an OpenGL driver and GTK 3; everything else is inside the program, and
+there is nothing to install.</p>
 <p><b>Windows</b>: unpack the zip and start <code>parvo.exe</code>. "Direct3D 9" needs D3DX 9
 (<code>d3dx9_43.dll</code>, from Microsoft's DirectX End-User Runtime); "OpenGL 2" needs the NVIDIA Cg runtime
 (<code>cg.dll</code>). The program says which is missing when you choose it.</p>

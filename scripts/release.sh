@@ -2,8 +2,7 @@
 # Builds what a viewer downloads, into dist/ (or --dist DIR):
 #   parvo-VERSION-linux-x86_64.tar.gz  the program (built in a Debian 11 root,
 #                                      its libraries inside it), its data
-#                                      archive, the NFO, a README and the Cg
-#                                      runtime it needs
+#                                      archive, the NFO and a README
 #   parvo-VERSION-windows.zip          parvo.exe, its data archive, the NFO, a README
 #   parvo-VERSION-1080p.mp4            the whole show with its music, 1920x1080 at 60 fps
 #   parvo-VERSION-sheet.png            a frame every five seconds
@@ -133,9 +132,6 @@ nothing to install. Start it from its own folder: it reads baseparvo.tv3
 from there. The launcher asks for the resolution and antialiasing; OK
 starts the show, and Escape ends it.
 
-libCg.so and libCgGL.so are NVIDIA's Cg runtime, unmodified, redistributed
-under NVIDIA's licence (LICENSE-Cg.txt).
-
 If your machine cannot run it, watch the video on the release page.
 TEXT
   else
@@ -165,7 +161,6 @@ settle() {
 mkdir "$stage/$linux"
 strip -o "$stage/$linux/parvo" "$portable_build/parvo"
 cp "$linux_build/baseparvo.tv3" data/parvo.nfo "$stage/$linux/"
-cp "$portable_build/libCg.so" "$portable_build/libCgGL.so" "$portable_build/LICENSE-Cg.txt" "$stage/$linux/"
 readme linux > "$stage/$linux/README.txt"
 settle "$stage/$linux"
 chmod 755 "$stage/$linux/parvo"
@@ -182,7 +177,7 @@ settle "$stage/$windows"
 (cd "$stage" && find "$windows" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -9 -q "$dist/$windows.zip" -@)
 
 # The video and the contact sheet, rendered offline from the Linux build.
-display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+display=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 cd "$linux_build"
 if [ $quick -eq 1 ]; then
   "${display[@]}" ./parvo-capture --size 320x180 --fps 10 --end 3 --output "$dist/$video" 2>/dev/null

@@ -78,16 +78,13 @@ else
   fail "release.ThePackagesComeOutTheSameTwice"
 fi
 
-expected="$linux/LICENSE-Cg.txt $linux/README.txt $linux/baseparvo.tv3 $linux/libCg.so $linux/libCgGL.so $linux/parvo $linux/parvo.nfo"
+expected="$linux/README.txt $linux/baseparvo.tv3 $linux/parvo $linux/parvo.nfo"
 listed=$(tar tzf "$dist/$linux.tar.gz" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
-build_root=$(bash scripts/portable-root.sh)
-cmp -s "$build_root/usr/lib/x86_64-linux-gnu/libCg.so" <(tar xzf "$dist/$linux.tar.gz" -O "$linux/libCg.so") \
-  && unmodified=1 || unmodified=0
-if [ "$listed" = "$expected" ] && [ $unmodified -eq 1 ]; then
-  pass "release.TheLinuxPackageHoldsTheProgramDataAndTheUnmodifiedCgRuntime"
+if [ "$listed" = "$expected" ]; then
+  pass "release.TheLinuxPackageHoldsTheProgramAndItsDataAlone"
 else
-  echo "  holds: $listed (Cg runtime unmodified: $unmodified)"
-  fail "release.TheLinuxPackageHoldsTheProgramDataAndTheUnmodifiedCgRuntime"
+  echo "  holds: $listed"
+  fail "release.TheLinuxPackageHoldsTheProgramAndItsDataAlone"
 fi
 
 # What the program asks of the system: glibc 2.31 at most, no C++ runtime
@@ -95,10 +92,10 @@ fi
 mkdir -p "$work/mounted"
 tar xzf "$dist/$linux.tar.gz" -C "$work/mounted"
 package=$work/mounted/$linux
-newest=$(objdump -T "$package/parvo" "$package/libCg.so" "$package/libCgGL.so" | grep -o 'GLIBC_2\.[0-9]*' \
+newest=$(objdump -T "$package/parvo" | grep -o 'GLIBC_2\.[0-9]*' \
          | sort -uV | tail -1)
 cxx=$(objdump -T "$package/parvo" | grep -c 'GLIBCXX_\|CXXABI_' || true)
-allowed='^(libc|libm|libdl|libpthread|librt|ld-linux-x86-64)\.so|^libGL\.so\.1$|^lib(gtk|gdk)-3\.so\.0$|^lib(gdk_pixbuf|gio|gobject|glib)-2\.0\.so\.0$|^libcairo\.so\.2$|^libCg(GL)?\.so$'
+allowed='^(libc|libm|libdl|libpthread|librt|ld-linux-x86-64)\.so|^libGL\.so\.1$|^lib(gtk|gdk)-3\.so\.0$|^lib(gdk_pixbuf|gio|gobject|glib)-2\.0\.so\.0$|^libcairo\.so\.2$'
 others=$(readelf -d "$package/parvo" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | grep -vE "$allowed" || true)
 if [ -n "$newest" ] && [ "$(printf '%s\n' "$newest" GLIBC_2.31 | sort -V | tail -1)" = GLIBC_2.31 ] && [ "$cxx" -eq 0 ] &&
    [ -z "$others" ]; then
@@ -114,7 +111,8 @@ fi
 # test, and needs the same libraries.
 cp build-portable/parvo-capture "$package/"
 shot="--format png --start 8 --end 10 --fps 1 --size 320x180"
-(cd build && xvfb-run -a -s "-screen 0 1280x720x24" ./parvo-capture $shot --output "$work/host" >/dev/null 2>&1)
+# The packaged programs shade in GLSL from the archive's translations; the build's, the same way.
+(cd build && xvfb-run -a -s "-screen 0 1280x720x24 -noreset" ./parvo-capture $shot --shading glsl --output "$work/host" >/dev/null 2>&1)
 in_root() {
   chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root NO_AT_BRIDGE=1 ${DISPLAY:+DISPLAY=$DISPLAY} \
     sh -c 'cd "$1" && shift && exec "$@"' in-root "/opt/parvo-test/$linux" "$@"
@@ -128,17 +126,16 @@ for suite in bullseye bookworm trixie; do
   rm -rf "$package/frames"
 
   unresolved=$(in_root ldd ./parvo ./parvo-capture 2>&1 | grep -c 'not found' || true)
-  cg=$(in_root ldd ./parvo | awk '/libCg.so/ {print $3}' | sed 's|/\./|/|')
-  if [ "$unresolved" -eq 0 ] && [ "$cg" = "/opt/parvo-test/$linux/libCg.so" ]; then
+  if [ "$unresolved" -eq 0 ]; then
     pass "release.TheLinuxProgramFindsEveryLibraryOn-$suite"
   else
-    in_root ldd ./parvo ./parvo-capture | grep -E 'not found|libCg' | sed 's/^/  /'
+    in_root ldd ./parvo ./parvo-capture | grep -E 'not found' | sed 's/^/  /'
     fail "release.TheLinuxProgramFindsEveryLibraryOn-$suite"
   fi
 
   # The root's own X server; its abstract socket lets this side look at it.
   rm -f "$work/display"
-  chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp \
+  chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset \
     -ac 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

@@ -183,6 +183,16 @@ void Demo::ComputeViewports()
     std::copy(scripted, scripted + 4, scriptViewport);
 }
 
+std::shared_ptr<const Halvex::Graphics::GLSLTranslations> Demo::GLSLPack(int options)
+{
+    using namespace Halvex::Graphics;
+    // Cg's shaders need none.
+    if (OpenGLHasCg() && !(options & DeviceOptionShadingGLSL)) {
+        return nullptr;
+    }
+    return std::make_shared<const GLSLTranslations>(GLSLTranslations::Open(fileSystem, OpenGLShadingTarget()));
+}
+
 int Demo::Run()
 {
     using namespace Halvex::Graphics;
@@ -200,7 +210,7 @@ int Demo::Run()
                                   launcher->GetOptions());
     } else {
         device = CreateOpenGLDevice(launcher->GetWindow(), DepthStencilFormatD24S8, launcher->GetMultisampleCount(),
-                                    launcher->GetOptions());
+                                    launcher->GetOptions(), GLSLPack(launcher->GetOptions()));
     }
 #else
     if (launcher->GetBackend() != LauncherBackendOpenGL) {
@@ -208,7 +218,7 @@ int Demo::Run()
                    "Unhandled Exception");
     }
     device = CreateOpenGLDevice(launcher->GetWindow(), DepthStencilFormatD24S8, launcher->GetMultisampleCount(),
-                                launcher->GetOptions());
+                                launcher->GetOptions(), GLSLPack(launcher->GetOptions()));
 #endif
     proxy->SetDevice(device);
     device->Clear(ClearColor | ClearDepth | ClearStencil, 0, 0, 0, 0, 1.0f, 0);

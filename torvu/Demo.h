@@ -14,6 +14,9 @@
 #include "halvex/utils/Timer.h"
 #include "halvex/render/Transform.h"
 #include "halvex/utils/Vector2t.h"
+#include "halvex/graphics/glsl/GLSLTranslations.h"
+
+#include <memory>
 
 namespace Torvu {
 
@@ -126,6 +129,9 @@ private:
     };
 
     void ComputeViewports();
+    // The build's GLSL translations for an OpenGL device made with these
+    // options; null when it shades through Cg.
+    std::shared_ptr<const Halvex::Graphics::GLSLTranslations> GLSLPack(int options);
     void FrameLoop();
 
     static Demo* instance;

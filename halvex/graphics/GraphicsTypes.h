@@ -189,6 +189,7 @@ enum DeviceOption {
     DeviceOptionVerticalSync = 2,
     DeviceOptionPerformanceAdapter = 4,  // Direct3D 9 only
     DeviceOptionShadingGLSL = 8,         // OpenGL only: the shaders translated to GLSL instead of Cg
+    DeviceOptionGLSLPackedOnly = 16,     // OpenGL on GLSL only: the build's translations, none made at run time
 };
 
 struct BlendStateDesc {

@@ -61,6 +61,15 @@ for name in 'a.cg' 'a.cg:main' 'a.cg;b.cg' 'a.cg:vs;b.cg:ps;c.cg:gs' 'Shaders/Bl
   printf '%s' "$name" >"$out/shader/$((i += 1))"
 done
 
+# GLSL translation packs: of one small shader, for each target, as the build writes them.
+mkdir -p "$tmp/glsl/Shaders"
+cp data/archive/Shaders/Blit.cg "$tmp/glsl/Shaders/"
+: >"$tmp/glsl.variants"
+for target in glsl120 essl300; do
+  "$build/tools/glslpack/glslpack" --target $target --archive "$tmp/glsl" --variants "$tmp/glsl.variants" \
+    "$out/glsl/$target.pack" >/dev/null
+done
+
 # Meshes and scenes: besides the hand-made ones, the show's smallest scene.
 cp "$generated/Cube/cube.hsg" "$out/hsg/"
 

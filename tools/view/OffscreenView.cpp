@@ -2,10 +2,10 @@
 
 #include "PngFile.h"
 #include "torvu/archive/DirectoryFileSystem.h"
+#ifdef HALVEX_HAVE_CG
 #include "halvex/graphics/opengl/CGShadingContext.h"
-#ifdef HALVEX_HAVE_GLSL
-#include "halvex/graphics/opengl/GLSLShadingContext.h"
 #endif
+#include "halvex/graphics/opengl/GLSLShadingContext.h"
 
 namespace Tools {
 
@@ -14,10 +14,10 @@ OffscreenView::OffscreenView(int width, int height, const std::vector<std::strin
     : width(width), height(height)
 {
     window = new Halvex::SDLWindow(width, height, "view", visible);
-    Halvex::Graphics::SDLGLDevice::ShadingContextFactory shading = Halvex::Graphics::CGShadingContext::Make;
-#ifdef HALVEX_HAVE_GLSL
-    if (glsl) {
-        shading = Halvex::Graphics::GLSLShadingContext::Make;
+    Halvex::Graphics::SDLGLDevice::ShadingContextFactory shading = Halvex::Graphics::GLSLShadingContext::Make;
+#ifdef HALVEX_HAVE_CG
+    if (!glsl) {
+        shading = Halvex::Graphics::CGShadingContext::Make;
     }
 #endif
     device = new Halvex::Graphics::SDLGLDevice(window, Halvex::Graphics::DepthStencilFormatD24S8, 0, 0, shading);

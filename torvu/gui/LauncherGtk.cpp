@@ -313,11 +313,10 @@ Launcher* ShowLauncherDialog(const LauncherRequest& request)
     launcher->aspect = s.aspect;
     launcher->muted = s.muted;
     launcher->options = s.options;
-#ifdef HALVEX_HAVE_GLSL
+    // "OpenGL 2" plays on the shaders in GLSL: the same picture as Cg's, faster, and no Cg runtime asked for.
     if (s.backend == LauncherBackendOpenGL) {
         launcher->options |= Halvex::Graphics::DeviceOptionShadingGLSL;
     }
-#endif
     launcher->multisampleCount = s.multisampleCount;
     launcher->backend = s.backend;
     Halvex::SDLWindow* window = new Halvex::SDLWindow(s.width, s.height, request.title, false, s.multisampleCount);

@@ -8,6 +8,9 @@
 #include "GLTextures.h"
 #include "halvex/utils/Exception.h"
 #include "halvex/utils/UtilsException.h"
+#ifdef HALVEX_HAVE_GLSL_TRANSLATOR
+#include "halvex/graphics/glslang/GLSLTranslator.h"
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -29,9 +32,71 @@ template <class GetParameter, class GetLog> std::string InfoLog(GLuint object, G
     return log.c_str();
 }
 
+// The first lines of a source (an uber-shader variant's defines), to name it by.
+std::string Opening(const std::string& source)
+{
+    size_t end = 0;
+    for (int line = 0; line < 16 && end < source.size(); ++line) {
+        const size_t next = source.find('\n', end);
+        end = next == std::string::npos ? source.size() : next + 1;
+    }
+    return source.substr(0, end > 0 && source[end - 1] == '\n' ? end - 1 : end);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- shaders and programs
+
+GLSLShadingContext::GLSLShadingContext(GLDevice* device, std::shared_ptr<const GLSLTranslations> translations,
+                                       bool packedOnly)
+    : device(device), translations(std::move(translations)), packedOnly(packedOnly)
+{
+}
+
+GLSLTarget GLSLShadingContext::Target()
+{
+#ifdef HALVEX_GLES
+    return GLSLTargetEssl300;
+#else
+    return GLSLTarget120;
+#endif
+}
+
+bool GLSLShadingContext::CanTranslate()
+{
+#ifdef HALVEX_HAVE_GLSL_TRANSLATOR
+    return true;
+#else
+    return false;
+#endif
+}
+
+GLSLStage GLSLShadingContext::Translation(ShaderType type, const Utils::String& entryPoint,
+                                          const Utils::String& source)
+{
+    const std::string text(source.CStr(), size_t(source.Length()));
+    if (translations) {
+        if (const GLSLStage* packed = translations->Find(GLSLTranslations::Key(text, entryPoint.CStr(), type))) {
+            return *packed;
+        }
+    }
+    if (CanTranslate() && !packedOnly) {
+#ifdef HALVEX_HAVE_GLSL_TRANSLATOR
+        // The source's own name is not known here; its entry point is.
+        return TranslateToGLSL(text, "shader", entryPoint.CStr(), type, Target());
+#endif
+    }
+    const std::string why = !translations ? std::string("no pack of GLSL translations was given")
+                            : !translations->Absence().empty()
+                                ? translations->Absence()
+                                : std::string(GLSLTranslations::FileName(Target())) + " has no translation of this source";
+    throw Utils::UtilsException(("GLSL shader (" + std::string(entryPoint.CStr()) + "): " + why + ", and " +
+                                 (CanTranslate() ? "the device was asked for the pack's only"
+                                                 : "this program translates none") +
+                                 ". The source begins:\n" + Opening(text))
+                                    .c_str(),
+                                0);
+}
 
 Shader* GLSLShadingContext::CreateShader(ShaderType type, bool precompiled, const Utils::String& entryPoint, int,
                                          const Utils::String& source)
@@ -46,8 +111,7 @@ Shader* GLSLShadingContext::CreateShader(ShaderType type, bool precompiled, cons
     if (precompiled) {
         throw Exception("Only CG text shaders is supported by this backend", ErrorUnsupported);
     }
-    // The source's own name is not known here; its entry point is.
-    GLSLStage stage = TranslateToGLSL(source.CStr(), "shader", entryPoint.CStr(), type, GLSLTarget120);
+    GLSLStage stage = Translation(type, entryPoint, source);
     const GLuint shader = gl.CreateShader(type == ShaderTypeVertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* text = stage.text.c_str();
     gl.ShaderSource(shader, 1, &text, nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GLShadingContext.h"
-#include "halvex/graphics/glsl/GLSLTranslator.h"
+#include "halvex/graphics/glsl/GLSLTranslations.h"
 
 #include <algorithm>
 #include <map>
@@ -15,8 +15,12 @@ namespace Graphics {
 class GLDevice;
 class GLSLProgram;
 
-// Shader code on the OpenGL device in GLSL 1.20, the shaders' Cg source
-// translated when a shader is made; no Cg runtime. Owned by its device.
+// Shader code on the OpenGL device in GLSL (1.20 on the desktop, ESSL 3.00
+// on OpenGL ES), from the shaders' Cg source; no Cg runtime. Owned by its
+// device. A shader's translation comes from the build's pack when it has one
+// for that source; otherwise it is translated when made, where the program
+// has the translator, or refused, naming the source, where it has not (or
+// when the device was asked for the pack's translations only).
 //
 // A program's uniforms are one vec4 array a stage, kept here as floats and
 // handed to the driver once before a draw when they changed; samplers have a
@@ -24,10 +28,14 @@ class GLSLProgram;
 // semantic: each has a fixed attribute location (GLSLSemanticLocation).
 class GLSLShadingContext : public GLShadingContext {
 public:
-    explicit GLSLShadingContext(GLDevice* device) : device(device) {}
+    GLSLShadingContext(GLDevice* device, std::shared_ptr<const GLSLTranslations> translations, bool packedOnly);
+    // One without a pack, that translates every shader (for the tools and tests).
+    static GLShadingContext* Make(GLDevice* device) { return new GLSLShadingContext(device, nullptr, false); }
 
-    // For the device's factory.
-    static GLShadingContext* Make(GLDevice* device) { return new GLSLShadingContext(device); }
+    // The translations the context's programs are written in.
+    static GLSLTarget Target();
+    // Whether this program can translate a source the pack lacks.
+    static bool CanTranslate();
 
     Shader* CreateShader(ShaderType type, bool precompiled, const Utils::String& entryPoint, int reserved,
                          const Utils::String& source) override;
@@ -51,7 +59,11 @@ public:
     }
 
 private:
+    GLSLStage Translation(ShaderType type, const Utils::String& entryPoint, const Utils::String& source);
+
     GLDevice* device;
+    std::shared_ptr<const GLSLTranslations> translations;
+    bool packedOnly;
     SemanticMap* current = nullptr;
     GLSLProgram* bound = nullptr;
 };

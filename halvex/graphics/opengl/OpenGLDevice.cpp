@@ -1,12 +1,10 @@
 #include "OpenGLDevice.h"
 
+#ifdef HALVEX_HAVE_CG
 #include "CGShadingContext.h"
-#ifdef HALVEX_HAVE_GLSL
-#include "GLSLShadingContext.h"
 #endif
+#include "GLSLShadingContext.h"
 #include "halvex/utils/UtilsException.h"
-
-#include <initializer_list>
 
 #ifdef _WIN32
 #include "WINGLDevice.h"
@@ -18,40 +16,35 @@ namespace Halvex {
 namespace Graphics {
 
 #ifdef _WIN32
-namespace {
+using PlatformGLDevice = WINGLDevice;
+#else
+using PlatformGLDevice = SDLGLDevice;
+#endif
 
-// The Cg runtime is not part of Windows: it comes with the viewer's Cg
-// Toolkit or graphics drivers, and is linked to be loaded on first use. Its
-// absence is found here, before the first call would end the process.
-void RequireCgRuntime()
+bool OpenGLHasCg()
 {
-    for (const char* library : {"cg.dll", "cgGL.dll"}) {
-        HMODULE module = LoadLibraryA(library);
-        if (!module) {
-            throw Utils::UtilsException(Utils::String("The \"OpenGL 2\" backend needs the NVIDIA Cg runtime, and ") + library +
-                                              " could not be loaded. Install the Cg Toolkit, or choose \"Direct3D 9\".",
-                            ErrorDeviceCreation);
-        }
-        FreeLibrary(module);
-    }
+#ifdef HALVEX_HAVE_CG
+    return true;
+#else
+    return false;
+#endif
 }
 
-} // namespace
-#endif
+GLSLTarget OpenGLShadingTarget() { return GLSLShadingContext::Target(); }
 
-Device* CreateOpenGLDevice(Window* window, DepthStencilFormat depthFormat, int multisampleCount, int options)
+Device* CreateOpenGLDevice(Window* window, DepthStencilFormat depthFormat, int multisampleCount, int options,
+                           std::shared_ptr<const GLSLTranslations> translations)
 {
-#ifdef _WIN32
-    RequireCgRuntime();
-    return new WINGLDevice(window, depthFormat, multisampleCount, options, CGShadingContext::Make);
-#else
-#ifdef HALVEX_HAVE_GLSL
-    if (options & DeviceOptionShadingGLSL) {
-        return new SDLGLDevice(window, depthFormat, multisampleCount, options, GLSLShadingContext::Make);
+#ifdef HALVEX_HAVE_CG
+    if (!(options & DeviceOptionShadingGLSL)) {
+        return new PlatformGLDevice(window, depthFormat, multisampleCount, options, CGShadingContext::Make);
     }
 #endif
-    return new SDLGLDevice(window, depthFormat, multisampleCount, options, CGShadingContext::Make);
-#endif
+    const bool packedOnly = (options & DeviceOptionGLSLPackedOnly) != 0;
+    return new PlatformGLDevice(window, depthFormat, multisampleCount, options,
+                                [translations, packedOnly](GLDevice* device) -> GLShadingContext* {
+                                    return new GLSLShadingContext(device, translations, packedOnly);
+                                });
 }
 
 } // namespace Graphics

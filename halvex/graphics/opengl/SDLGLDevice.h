@@ -3,6 +3,8 @@
 #include "GLDevice.h"
 #include "halvex/platform/Window.h"
 
+#include <functional>
+
 namespace Halvex {
 namespace Graphics {
 
@@ -11,7 +13,7 @@ namespace Graphics {
 // device's context is current. It owns its shading context.
 class SDLGLDevice : public GLDevice {
 public:
-    using ShadingContextFactory = GLShadingContext* (*)(GLDevice* device);
+    using ShadingContextFactory = std::function<GLShadingContext*(GLDevice* device)>;
 
     // Throws the device-creation failures (a bad depth format, no context,
     // missing entry points). options: DeviceOption bits.

@@ -3,6 +3,8 @@
 #include "GLDevice.h"
 #include "halvex/platform/Window.h"
 
+#include <functional>
+
 #include "halvex/utils/WindowsApi.h"
 
 namespace Halvex {
@@ -14,7 +16,7 @@ namespace Graphics {
 // context.
 class WINGLDevice : public GLDevice {
 public:
-    using ShadingContextFactory = GLShadingContext* (*)(GLDevice* device);
+    using ShadingContextFactory = std::function<GLShadingContext*(GLDevice* device)>;
 
     // Throws the device-creation failures (a bad depth format, no pixel
     // format or context, missing entry points). options: DeviceOption bits.

@@ -3,7 +3,7 @@
 // front end. What the translation reports (uniforms, samplers, attributes)
 // and a failure that names its file and line.
 
-#include "halvex/graphics/glsl/GLSLTranslator.h"
+#include "halvex/graphics/glslang/GLSLTranslator.h"
 #include "tests/halvex/graphics/glsl/ShaderSources.h"
 #include "halvex/utils/Exception.h"
 

@@ -3,6 +3,7 @@
 // stages, semantics it cannot feed and sources it cannot translate are
 // refused with their messages.
 
+#include "halvex/graphics/glslang/GLSLTranslator.h"
 #include "halvex/graphics/opengl/GLSLShadingContext.h"
 #include "halvex/graphics/opengl/SDLGLDevice.h"
 #include "halvex/platform/SDLWindow.h"
@@ -102,4 +103,40 @@ TEST_F(GLSLShadingTest, RefusalsSayWhy)
     EXPECT_NE(message.find("nothing"), std::string::npos) << message;
     EXPECT_EQ(Testing::ThrownMessage([&] { device->CreateShader(ShaderTypeGeometry, false, "gsMain", 0, broken.c_str()); }),
               "Non-default geometry shaders is not supported by this backend");
+}
+
+// What programs without the translator (the viewers') do: every shader from
+// the build's pack, found by its source, entry point and stage; a source the
+// pack lacks is refused, naming the pack and showing how the source begins.
+TEST(GLSLShadingPackTest, ShadersComeFromThePackAndAMissingOneIsNamed)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "this test needs an X display: run it under xvfb-run";
+    // The pack's stages are the test shaders' translations, filed under a
+    // source that is no shader at all: only the pack can make it.
+    const std::string stand = "not a shader: the pack knows it\n";
+    auto pack = std::make_shared<GLSLTranslations>(GLSLTarget120);
+    pack->Add(GLSLTranslations::Key(stand, "vsMain", ShaderTypeVertex),
+              TranslateToGLSL(Testing::shadingVertexSource, "v", "vsMain", ShaderTypeVertex, GLSLTarget120));
+    pack->Add(GLSLTranslations::Key(stand, "psMain", ShaderTypePixel),
+              TranslateToGLSL(Testing::shadingPixelSource, "p", "psMain", ShaderTypePixel, GLSLTarget120));
+
+    Halvex::Ref<SDLWindow> window(new SDLWindow(64, 64, "glsl pack test", false));
+    for (bool given : {true, false}) {
+        std::shared_ptr<const GLSLTranslations> translations = given ? pack : nullptr;
+        Halvex::Ref<SDLGLDevice> device(new SDLGLDevice(
+            window.Get(), DepthStencilFormatD24S8, 0, 0,
+            [translations](GLDevice* d) -> GLShadingContext* { return new GLSLShadingContext(d, translations, true); }));
+        if (given) {
+            std::unique_ptr<Shader> vs(device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, stand.c_str()));
+            std::unique_ptr<Shader> ps(device->CreateShader(ShaderTypePixel, false, "psMain", 0, stand.c_str()));
+            std::unique_ptr<Program> program(device->CreateProgram(vs.get(), ps.get()));
+            EXPECT_EQ(program->GetParameter("Image")->GetType(), ParameterTypeSampler2D);
+            Utils::Transform::ReleaseProgram(program.get());
+        }
+        // The stage is part of what the pack is asked for.
+        EXPECT_EQ(Testing::ThrownMessage([&] { delete device->CreateShader(ShaderTypePixel, false, "vsMain", 0, stand.c_str()); }),
+                  std::string("GLSL shader (vsMain): ") +
+                      (given ? "GLSL/glsl120.pack has no translation of this source" : "no pack of GLSL translations was given") +
+                      ", and the device was asked for the pack's only. The source begins:\n" + stand.substr(0, stand.size() - 1));
+    }
 }

@@ -1,7 +1,7 @@
-// halvex/graphics/glsl/: the shaders' one source (the common subset of Cg and
-// HLSL shader model 3) translated to GLSL 1.20 for the OpenGL device and to
-// ESSL 3.00 for WebGL 2, through glslang's HLSL front end and SPIR-V. Knows
-// the device contract's parameter types; no graphics API.
+// One stage of a shader translated to GLSL: its text and what the device
+// needs to feed and set it (the uniform block's layout, samplers, vertex
+// inputs). Plain records; made by the translator at build time or at run
+// time, read back from a pack of translations (GLSLTranslations).
 #pragma once
 
 #include "halvex/graphics/GraphicsTypes.h"
@@ -28,11 +28,20 @@ struct GLSLUniform {
     int vectors;          // a matrix's vectors (its columns as the source's mul sees them), else 1
     int components;       // floats a vector has
     int vectorStride;     // floats from one of a matrix's vectors to the next
+
+    bool operator==(const GLSLUniform& o) const
+    {
+        return name == o.name && type == o.type && offset == o.offset && arraySize == o.arraySize &&
+               arrayStride == o.arrayStride && vectors == o.vectors && components == o.components &&
+               vectorStride == o.vectorStride;
+    }
 };
 
 struct GLSLSampler {
     std::string name;
     bool cube;
+
+    bool operator==(const GLSLSampler& o) const { return name == o.name && cube == o.cube; }
 };
 
 // A vertex input: its name in the GLSL text and its semantic ("POSITION",
@@ -40,6 +49,8 @@ struct GLSLSampler {
 struct GLSLAttribute {
     std::string name;
     std::string semantic;
+
+    bool operator==(const GLSLAttribute& o) const { return name == o.name && semantic == o.semantic; }
 };
 
 // One stage, translated.
@@ -52,16 +63,13 @@ struct GLSLStage {
     std::vector<GLSLUniform> uniforms;
     std::vector<GLSLSampler> samplers;
     std::vector<GLSLAttribute> attributes;
-};
 
-// Translates one entry point of a source. Varyings are named after their
-// semantics, so that the two stages of a program meet by name, and the
-// block is named after the stage ("VertexUniforms", "PixelUniforms"). The
-// source is compiled with HALVEX_HLSL and HALVEX_GLSL defined. Throws an
-// Exception (code 0) whose message holds the compiler's, naming `fileName`
-// and the line.
-GLSLStage TranslateToGLSL(const std::string& source, const std::string& fileName, const std::string& entryPoint,
-                          ShaderType stage, GLSLTarget target);
+    bool operator==(const GLSLStage& o) const
+    {
+        return text == o.text && block == o.block && blockVectors == o.blockVectors && uniforms == o.uniforms &&
+               samplers == o.samplers && attributes == o.attributes;
+    }
+};
 
 } // namespace Graphics
 } // namespace Halvex
