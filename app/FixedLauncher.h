@@ -15,12 +15,14 @@
 namespace App {
 
 #ifdef _WIN32
-// On Windows: a plain Win32 window, drawn by the Direct3D 9 device.
+// On Windows: a plain Win32 window, drawn by the Direct3D 9 device unless
+// the OpenGL one is asked for.
 class FixedLauncher : public Torvu::Launcher {
 public:
-    FixedLauncher(int width, int height, int multisample, const Halvex::Utils::String& title)
+    FixedLauncher(int width, int height, int multisample, const Halvex::Utils::String& title,
+                  int backend = Torvu::LauncherBackendDirect3D9)
         : window(new Halvex::Win32Window(width, height, title, false)), width(width), height(height),
-          multisample(multisample)
+          multisample(multisample), backend(backend)
     {
     }
     Halvex::Window* GetWindow() override { return window.Get(); }
@@ -29,11 +31,12 @@ public:
     int GetOptions() override { return 0; }
     int GetMultisampleCount() override { return multisample; }
     Halvex::Utils::Vector2t<int> GetResolution() override { return Halvex::Utils::Vector2t<int>(width, height); }
-    int GetBackend() override { return Torvu::LauncherBackendDirect3D9; }
+    int GetBackend() override { return backend; }
 
 private:
     Halvex::Ref<Halvex::Win32Window> window;
     int width, height, multisample;
+    int backend;
 };
 #else
 class FixedLauncher : public Torvu::Launcher {

@@ -81,6 +81,8 @@ struct Options {
     // On GLSL, the build's translations only: a shader they lack ends the
     // capture, naming it (what a program without the translator would meet).
     bool packOnly = false;
+    // The Windows build draws through Direct3D 9 unless told OpenGL.
+    bool openGL = false;
 };
 
 [[noreturn]] void Usage(const char* problem)
@@ -89,7 +91,7 @@ struct Options {
                  "parvo-capture: %s\n"
                  "usage: parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]\n"
                  "                     [--format mp4|png] [--preset X264PRESET] [--output PATH] [--shading glsl|cg]\n"
-                 "                     [--glsl-pack-only]\n"
+                 "                     [--glsl-pack-only] [--backend d3d9|opengl (Windows)]\n"
                  "       parvo-capture --sheet FILE.png --every SECONDS [--script-times] [--size WxH] [--start S] [--end S]\n",
                  problem);
     std::exit(2);
@@ -155,6 +157,16 @@ Options Parse(int argc, char** argv)
 #ifdef _WIN32
             if (o.format == "mp4") {
                 Usage("this build writes png frames and sheets only");
+            }
+#endif
+        } else if (option == "--backend") {
+            if (std::string(value) != "d3d9" && std::string(value) != "opengl") {
+                Usage("the backend is d3d9 or opengl");
+            }
+            o.openGL = std::string(value) == "opengl";
+#ifndef _WIN32
+            if (!o.openGL) {
+                Usage("Direct3D 9 belongs to the Windows build");
             }
 #endif
         } else if (option == "--shading") {
@@ -469,7 +481,8 @@ public:
     {
         // The options in the launcher's place; the window is the capture's canvas.
 #ifdef _WIN32
-        return new App::FixedLauncher(options.width, options.height, 0, request.title);
+        return new App::FixedLauncher(options.width, options.height, 0, request.title,
+                                      options.openGL ? Torvu::LauncherBackendOpenGL : Torvu::LauncherBackendDirect3D9);
 #else
         return new App::FixedLauncher(options.width, options.height, 0, request.title,
                                       (options.glsl ? Halvex::Graphics::DeviceOptionShadingGLSL : 0) |

@@ -89,9 +89,9 @@ cd ${linux%.tar.gz}
 ./parvo</pre>
 <p>It needs what every desktop has, an OpenGL driver and GTK 3; everything else is inside the program, and
 there is nothing to install.</p>
-<p><b>Windows</b>: unpack the zip and start <code>parvo.exe</code>. "Direct3D 9" needs D3DX 9
-(<code>d3dx9_43.dll</code>, from Microsoft's DirectX End-User Runtime); "OpenGL 2" needs the NVIDIA Cg runtime
-(<code>cg.dll</code>). The program says which is missing when you choose it.</p>
+<p><b>Windows</b> (7 SP1 or newer, 64-bit): unpack the zip and start <code>parvo.exe</code>. There is nothing
+to install: "OpenGL 2" uses the graphics driver's OpenGL, and "Direct3D 9" compiles its shaders with Windows' own
+<code>d3dcompiler_47.dll</code>, which Windows 8.1, 10 and 11 have (Windows 7 gets it with update KB4019990).</p>
 <p>In the launcher pick the resolution and antialiasing and press OK; Escape ends the show. No machine to run
 it? The video above is the show, rendered frame by frame.</p>
 

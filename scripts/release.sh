@@ -136,15 +136,16 @@ If your machine cannot run it, watch the video on the release page.
 TEXT
   else
     cat <<'TEXT'
-Running it (Windows 7 or newer):
+Running it (Windows 7 SP1 or newer, 64-bit):
 
     Unpack the folder and start parvo.exe.
 
-The launcher asks for the renderer, resolution and antialiasing; OK starts
-the show, and Escape ends it. "Direct3D 9" needs D3DX 9 (d3dx9_43.dll, from
-Microsoft's DirectX End-User Runtime, June 2010); "OpenGL 2" needs the NVIDIA
-Cg runtime (cg.dll and cgGL.dll, from the Cg Toolkit). The program says which
-is missing when you choose it.
+There is nothing to install: both renderers use only what Windows has.
+"OpenGL 2" needs your graphics driver's OpenGL, as every driver has it;
+"Direct3D 9" compiles its shaders with Windows' own d3dcompiler_47.dll,
+which Windows 8.1, 10 and 11 have (on Windows 7 it comes with update
+KB4019990). The launcher asks for the renderer, resolution and
+antialiasing; OK starts the show, and Escape ends it.
 
 If your machine cannot run it, watch the video on the release page.
 TEXT

@@ -70,6 +70,9 @@ for target in glsl120 essl300; do
     "$out/glsl/$target.pack" >/dev/null
 done
 
+# Compiled shader model 3 programs with their constant tables.
+cp tests/data/ctab/constants.vso tests/data/ctab/constants.pso "$out/ctab/"
+
 # Meshes and scenes: besides the hand-made ones, the show's smallest scene.
 cp "$generated/Cube/cube.hsg" "$out/hsg/"
 

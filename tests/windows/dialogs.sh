@@ -2,8 +2,9 @@
 # The Windows program under Wine, driven by keystrokes: the launcher dialog
 # opens with the show's title, Escape cancels with exit code 0, each way to a
 # fatal error shows a message box with its caption and ends with exit code 1
-# (the missing Cg runtime and D3DX 9 among them), and "Direct3D 9" plays the
-# show to its end. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
+# (a missing shader compiler among them), "Direct3D 9" plays the show to its
+# end with D3DX switched off, and "OpenGL 2" plays it on GLSL: nothing beyond
+# Windows is needed. Usage: dialogs.sh BUILD_FOLDER WINE_EXEC
 set -uo pipefail
 build=$1 wine_exec=$2
 work="$build/dialog-tests"
@@ -57,19 +58,49 @@ check() {
   if [ $ok -eq 1 ]; then echo "ok   $name"; else echo "FAIL $name"; failures=$((failures + 1)); fi
 }
 
+# The launcher's keys start a show, which is looked at: its window covers the
+# screen and draws the show's colours within 40 s. Under Wine the show does
+# not hear Escape (DirectInput misses the test's synthetic keys), so the
+# program is ended once it has been seen.
+# case | keys for the launcher
+shows() {
+  local name=$1 keys=$2 ok=0 colours=0
+  (cd "$build" && exec "$wine_exec" "$build/parvo.exe") >"$work/out" 2>"$work/err" &
+  local pid=$!
+  if wait_window Parvo >/dev/null; then
+    sleep 0.5
+    xdotool key --delay 150 $keys
+    for _ in $(seq 1 200); do
+      kill -0 $pid 2>/dev/null || break
+      if xdotool search --onlyvisible --name '^Parvo$' getwindowgeometry %@ 2>/dev/null | grep -q 'Geometry: 1280x1024' &&
+         import -window root "$work/shot.png" 2>/dev/null; then
+        colours=$(identify -format '%k' "$work/shot.png")
+        if [ "$colours" -gt 100 ]; then ok=1; break; fi
+      fi
+      sleep 0.2
+    done
+  fi
+  kill -0 $pid 2>/dev/null || { echo "  the program ended:"; sed 's/^/    /' "$work/err"; ok=0; }
+  kill $pid 2>/dev/null
+  wait $pid 2>/dev/null
+  if [ $ok -eq 1 ]; then echo "ok   $name"; else echo "  no show on the screen ($colours colours)"; echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+
 check no-archive "$work/empty" "" "Error Parsing Script" 1 \
   "The following asset could not be loaded: demo.xml"
 check cancel "$build" "Escape" "" 0 ""
-check opengl-without-cg "$build" "Return" "Unhandled Exception" 1 \
-  "needs the NVIDIA Cg runtime, and cg.dll could not be loaded"
-# D3DX 9 is not part of a stock Windows: without it the program still starts
-# and shows the launcher, and "Direct3D 9" ends with a message naming it.
-WINEDLLOVERRIDES="d3dx9_43=" check direct3d-without-d3dx "$build" "Up Return" "Unhandled Exception" 1 \
-  "d3dx9_43.dll could not be loaded. Install the DirectX End-User Runtime"
+# Windows 7 without its update has no d3dcompiler_47.dll: the program still
+# starts and shows the launcher, and "Direct3D 9" ends with a message naming it.
+WINEDLLOVERRIDES="d3dcompiler_47=" check direct3d-without-compiler "$build" "Up Return" "Unhandled Exception" 1 \
+  "compiles its shaders with d3dcompiler_47.dll, which could not be loaded"
 # The backend list has the focus: Up chooses "Direct3D 9", which loads and
-# plays the whole show (two and a half minutes) and ends with exit code 0.
-# Windowed, without antialiasing: Tab to those controls.
-check direct3d "$build" "Up Tab Tab Tab Home Tab space Return" "" 0 "" 240
+# plays the whole show (two and a half minutes) and ends with exit code 0,
+# D3DX 9 switched off. Windowed, without antialiasing: Tab to those controls.
+WINEDLLOVERRIDES="d3dx9_43=" check direct3d "$build" "Up Tab Tab Tab Home Tab space Return" "" 0 "" 240
+
+# "OpenGL 2", the backend first chosen, plays the show in GLSL from the
+# archive's translations (last: the program is ended, not left to end).
+shows opengl "Return"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Lists the DLLs the program imports and fails on any that a stock Windows 10
 # does not bring: a library linked as a DLL by mistake (zlib1.dll,
-# libstdc++-6.dll, libwinpthread-1.dll), or D3DX 9 or the Cg runtime linked
-# the ordinary way, would make it fail to start on a viewer's machine. Those
-# two are loaded on first use, and only then.
+# libstdc++-6.dll, libwinpthread-1.dll) would make it fail to start on a
+# viewer's machine. Windows' own shader compiler (d3dcompiler_47.dll) is
+# loaded when the Direct3D 9 device is made. And the program, stripped as it
+# ships, names neither D3DX nor the Cg runtime: it needs neither.
 set -euo pipefail
 exe=$1
 system="advapi32 comdlg32 dinput8 gdi32 kernel32 msvcrt ole32 oleaut32 opengl32 powrprof shell32 user32 winmm
@@ -18,4 +19,12 @@ for dll in $imports; do
   fi
 done
 echo "$imports" | tr '\n' ' '; echo
+stripped=$(mktemp)
+trap 'rm -f "$stripped"' EXIT
+x86_64-w64-mingw32-strip -o "$stripped" "$exe"
+named=$(strings "$stripped" | grep -ioE 'd3dx9[_0-9a-z.]*|cg(gl)?\.dll|nvidia cg' | sort -u || true)
+if [ -n "$named" ]; then
+  echo "names what it must not need: $named"
+  status=1
+fi
 exit $status

@@ -2,7 +2,7 @@
 
 #include "halvex/utils/Exception.h"
 
-#include <d3dx9.h>
+#include <d3d9.h>
 
 namespace Halvex {
 namespace Graphics {
@@ -22,7 +22,6 @@ const char* D3D9ResultName(HRESULT result)
         {D3DERR_NOTFOUND, "D3DERR_NOTFOUND"},
         {D3DERR_MOREDATA, "D3DERR_MOREDATA"},
         {D3DERR_WASSTILLDRAWING, "D3DERR_WASSTILLDRAWING"},
-        {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA"},
         {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
         {E_INVALIDARG, "E_INVALIDARG"},
         {E_NOTIMPL, "E_NOTIMPL"},

@@ -6,12 +6,14 @@
 //   drawing    targets, streams, programs, applying states and drawing
 
 #include "D3D9Check.h"
+#include "D3D9Compiler.h"
 #include "D3D9Device.h"
 
 #include "D3D9Shading.h"
 #include "D3D9Translations.h"
 #include "halvex/platform/Win32Window.h"
 #include "halvex/utils/Exception.h"
+#include "halvex/utils/UtilsException.h"
 
 #include <cstring>
 
@@ -600,24 +602,26 @@ bool D3D9Device::ReadBackBuffer(int width, int height, unsigned char* rgba, bool
 
 namespace {
 
-// D3DX 9 is linked to be loaded on first use; its absence is found here,
-// before the first call would end the process with the loader's own fault.
-void RequireD3DX()
+// The shaders are compiled by Windows' own d3dcompiler_47.dll (Windows 8.1
+// and newer have it; Windows 7 has it with an update): its absence is found
+// here, before the show loads, rather than at the first shader.
+void RequireCompiler()
 {
-    HMODULE module = LoadLibraryA("d3dx9_43.dll");
-    if (!module) {
-        throw Exception("The \"Direct3D 9\" backend needs D3DX 9, and d3dx9_43.dll could not be loaded. Install the "
-                        "DirectX End-User Runtime (June 2010) from Microsoft, or choose \"OpenGL 2\".",
-                        ErrorDeviceCreation);
+    std::string missing;
+    if (!D3D9Compiler::Available(&missing)) {
+        throw Utils::UtilsException(("The \"Direct3D 9\" backend compiles its shaders with " + missing +
+                                     ", which could not be loaded. Windows 8.1 and newer have it; on Windows 7 "
+                                     "install update KB4019990. Or choose \"OpenGL 2\".")
+                                        .c_str(),
+                                    ErrorDeviceCreation);
     }
-    FreeLibrary(module);
 }
 
 } // namespace
 
 Device* CreateD3D9Device(Window* window, DepthStencilFormat depthFormat, int multisampleCount, int options)
 {
-    RequireD3DX();
+    RequireCompiler();
     return new D3D9Device(window, depthFormat, multisampleCount, options);
 }
 

@@ -64,7 +64,7 @@ private:
     int count;
 };
 
-// The device contract on Direct3D 9 with D3DX. A scene is open from
+// The device contract on Direct3D 9. A scene is open from
 // creation on and between presents.
 class D3D9Device : public DeviceImpl {
 public:

@@ -10,8 +10,7 @@
 #include "D3D9Translations.h"
 #include "halvex/utils/Exception.h"
 
-#include <d3dx9.h>
-
+#include <algorithm>
 #include <cstring>
 
 namespace Halvex {
@@ -192,33 +191,163 @@ int LevelSize(int size, int level)
     return s < 1 ? 1 : s;
 }
 
-// Averages each 2 x 2 block of one level into the next, for formats of
-// 8-bit channels; a side of one texel is not halved.
-void BoxDown(const D3DLOCKED_RECT& from, int width, int height, const D3DLOCKED_RECT& to, int texel)
+// ---- the lower levels, box-filtered by our own code
+
+// How a format's texels hold their channels, for filtering: bytes (8-bit
+// colour and luminance), halves or floats; none for the block-compressed and
+// depth formats, which are not filtered here.
+enum class Channels { None, Bytes, Halves, Floats };
+struct TexelLayout {
+    Channels kind;
+    int count;  // channels a texel
+};
+
+TexelLayout LayoutOf(PixelFormat format)
 {
-    const int w = width > 1 ? width / 2 : 1;
-    const int h = height > 1 ? height / 2 : 1;
+    switch (format) {
+    case PixelFormatR8G8B8A8: return {Channels::Bytes, 4};
+    case PixelFormatLuminance8: return {Channels::Bytes, 1};
+    case PixelFormatFloatR16: return {Channels::Halves, 1};
+    case PixelFormatFloatR32: return {Channels::Floats, 1};
+    case PixelFormatFloatR16G16B16A16: return {Channels::Halves, 4};
+    case PixelFormatFloatR32G32B32A32: return {Channels::Floats, 4};
+    default: return {Channels::None, 0};
+    }
+}
+
+float HalfToFloat(uint16_t h)
+{
+    const uint32_t sign = uint32_t(h & 0x8000) << 16;
+    int exponent = (h >> 10) & 0x1f;
+    uint32_t mantissa = h & 0x3ff;
+    uint32_t bits;
+    if (exponent == 0x1f) {
+        bits = sign | 0x7f800000u | (mantissa << 13);  // infinity, NaN
+    } else if (exponent != 0) {
+        bits = sign | uint32_t(exponent + 112) << 23 | mantissa << 13;
+    } else if (mantissa == 0) {
+        bits = sign;
+    } else {
+        // A subnormal half is a normal float.
+        exponent = 113;
+        while (!(mantissa & 0x400)) {
+            mantissa <<= 1;
+            --exponent;
+        }
+        bits = sign | uint32_t(exponent) << 23 | (mantissa & 0x3ff) << 13;
+    }
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// Rounded to the nearest half, ties to even; beyond the largest, infinity.
+uint16_t FloatToHalf(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    const uint16_t sign = uint16_t((bits >> 16) & 0x8000);
+    const int exponent = int((bits >> 23) & 0xff) - 127 + 15;
+    uint32_t mantissa = bits & 0x7fffff;
+    if (((bits >> 23) & 0xff) == 0xff) {
+        return uint16_t(sign | 0x7c00 | (mantissa ? 0x200 : 0));
+    }
+    if (exponent >= 0x1f) {
+        return uint16_t(sign | 0x7c00);
+    }
+    if (exponent <= 0) {
+        if (exponent < -10) {
+            return sign;
+        }
+        mantissa |= 0x800000;
+        const int shift = 14 - exponent;
+        const uint32_t half = mantissa >> shift, rest = mantissa & ((1u << shift) - 1), midpoint = 1u << (shift - 1);
+        return uint16_t(sign | (half + (rest > midpoint || (rest == midpoint && (half & 1)))));
+    }
+    const uint32_t half = uint32_t(exponent) << 10 | mantissa >> 13, rest = mantissa & 0x1fff;
+    // A carry out of the mantissa rounds up into the exponent, as it should.
+    return uint16_t(sign | (half + (rest > 0x1000 || (rest == 0x1000 && (half & 1)))));
+}
+
+// A locked level: its bits and the bytes from one row, and one slice, to the next.
+struct Level {
+    unsigned char* bits;
+    int rowPitch;
+    int slicePitch;
+};
+
+// Averages each 2 x 2 (x 2) block of one level into the next; a side of
+// one texel is not halved. Bytes are averaged as integers, rounding half up.
+void BoxDown(const Level& from, int width, int height, int depth, const Level& to, TexelLayout layout)
+{
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2), d = std::max(1, depth / 2);
+    const int size = layout.kind == Channels::Bytes ? 1 : layout.kind == Channels::Halves ? 2 : 4;
+    const int texel = size * layout.count;
+    // The block's texels from its first: one more along each side longer than one.
+    int taps[8] = {0};
+    int count = 1;
+    for (const int step : {width > 1 ? texel : 0, height > 1 ? from.rowPitch : 0, depth > 1 ? from.slicePitch : 0}) {
+        if (step != 0) {
+            for (int t = 0; t < count; ++t) {
+                taps[count + t] = taps[t] + step;
+            }
+            count *= 2;
+        }
+    }
     const int dx = width > 1 ? texel : 0;
-    const int dy = height > 1 ? from.Pitch : 0;
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* a = static_cast<const unsigned char*>(from.pBits) + size_t(y) * 2 * from.Pitch;
-        unsigned char* out = static_cast<unsigned char*>(to.pBits) + size_t(y) * to.Pitch;
-        for (int x = 0; x < w; ++x, a += 2 * dx, out += texel) {
-            for (int c = 0; c < texel; ++c) {
-                out[c] = static_cast<unsigned char>((a[c] + a[c + dx] + a[c + dy] + a[c + dx + dy] + 2) / 4);
+    for (int z = 0; z < d; ++z) {
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* a = from.bits + size_t(z) * 2 * from.slicePitch + size_t(y) * 2 * from.rowPitch;
+            unsigned char* out = to.bits + size_t(z) * to.slicePitch + size_t(y) * to.rowPitch;
+            for (int x = 0; x < w; ++x, a += 2 * dx, out += texel) {
+                for (int c = 0; c < layout.count; ++c) {
+                    const int at = c * size;
+                    if (layout.kind == Channels::Bytes) {
+                        int sum = 0;
+                        for (int t = 0; t < count; ++t) {
+                            sum += a[at + taps[t]];
+                        }
+                        out[at] = static_cast<unsigned char>((sum + count / 2) / count);
+                        continue;
+                    }
+                    float sum = 0;
+                    for (int t = 0; t < count; ++t) {
+                        if (layout.kind == Channels::Halves) {
+                            uint16_t v;
+                            std::memcpy(&v, a + at + taps[t], 2);
+                            sum += HalfToFloat(v);
+                        } else {
+                            float v;
+                            std::memcpy(&v, a + at + taps[t], 4);
+                            sum += v;
+                        }
+                    }
+                    const float mean = sum / float(count);
+                    if (layout.kind == Channels::Halves) {
+                        const uint16_t v = FloatToHalf(mean);
+                        std::memcpy(out + at, &v, 2);
+                    } else {
+                        std::memcpy(out + at, &mean, 4);
+                    }
+                }
             }
         }
     }
 }
 
 // Box-filters the levels below `from` and above `end` of one image of a
-// texture (a 2D texture, or one cube face), each from the one above; `lock`
-// and `unlock` reach a level of that image.
+// texture (a 2D texture, a cube face or a volume), each from the one above;
+// `lock` and `unlock` reach a level of that image. False when a level could
+// not be locked or the format is not filtered here.
 template <class Lock, class Unlock>
-bool BoxLevels(Lock lock, Unlock unlock, int width, int height, int from, int end, int texel)
+bool BoxLevels(Lock lock, Unlock unlock, int width, int height, int depth, int from, int end, PixelFormat format)
 {
+    const TexelLayout layout = LayoutOf(format);
+    if (layout.kind == Channels::None) {
+        return false;
+    }
     for (int level = from; level + 1 < end; ++level) {
-        D3DLOCKED_RECT upper, lower;
+        Level upper, lower;
         if (FAILED(lock(UINT(level), &upper, DWORD(D3DLOCK_READONLY)))) {
             return false;
         }
@@ -226,16 +355,22 @@ bool BoxLevels(Lock lock, Unlock unlock, int width, int height, int from, int en
             unlock(UINT(level));
             return false;
         }
-        BoxDown(upper, LevelSize(width, level), LevelSize(height, level), lower, texel);
+        BoxDown(upper, LevelSize(width, level), LevelSize(height, level), LevelSize(depth, level), lower, layout);
         unlock(UINT(level + 1));
         unlock(UINT(level));
     }
     return true;
 }
 
-bool HasByteChannels(PixelFormat format)
+// The lock of a 2D level, or a cube face's, as a Level.
+template <class LockRect> HRESULT LockLevel(LockRect lockRect, Level* level, DWORD flags)
 {
-    return format == PixelFormatR8G8B8A8 || format == PixelFormatLuminance8;
+    D3DLOCKED_RECT r;
+    const HRESULT result = lockRect(&r, flags);
+    if (SUCCEEDED(result)) {
+        *level = {static_cast<unsigned char*>(r.pBits), r.Pitch, 0};
+    }
+    return result;
 }
 
 // Fills the levels below `from` and above `end` when there are any: render
@@ -271,14 +406,6 @@ unsigned Uploaded(unsigned uploaded, int level, bool asked)
         uploaded &= (2u << level) - 1;
     }
     return uploaded | (1u << level);
-}
-
-// D3DX under Wine filters by sampling points: 8-bit formats of 2D and cube
-// textures get a box filter of our own, everything else goes through D3DX,
-// whose call filters every level below `from` (it takes no last level).
-bool FilterWithD3DX(IDirect3DBaseTexture9* texture, int from)
-{
-    return SUCCEEDED(D3DXFilterTexture(texture, nullptr, UINT(from), D3DX_FILTER_BOX));
 }
 
 D3DPOOL Pool(bool renderable)
@@ -377,11 +504,11 @@ void D3D9Texture2D::MakeLevelsBelow(int level, bool asked)
     IDirect3DTexture9* t = texture;
     const int end = NextUploaded(uploadedLevels, level, int(t->GetLevelCount()));
     MakeLowerLevels(texture, renderable, level, end, asked, [&] {
-        if (!HasByteChannels(format)) {
-            return FilterWithD3DX(t, level);
-        }
-        return BoxLevels([t](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(l, r, nullptr, flags); },
-                         [t](UINT l) { t->UnlockRect(l); }, width, height, level, end, BytesPerTexel(format));
+        return BoxLevels(
+            [t](UINT l, Level* r, DWORD flags) {
+                return LockLevel([&](D3DLOCKED_RECT* rect, DWORD f) { return t->LockRect(l, rect, nullptr, f); }, r, flags);
+            },
+            [t](UINT l) { t->UnlockRect(l); }, width, height, 1, level, end, format);
     });
 }
 
@@ -427,7 +554,19 @@ void D3D9Texture3D::SetData(int, const void*, bool)
 void D3D9Texture3D::GenerateMipmaps()
 {
     IDirect3DVolumeTexture9* t = texture;
-    MakeLowerLevels(texture, renderable, 0, int(texture->GetLevelCount()), true, [t] { return FilterWithD3DX(t, 0); });
+    const int levels = int(texture->GetLevelCount());
+    MakeLowerLevels(texture, renderable, 0, levels, true, [&] {
+        return BoxLevels(
+            [t](UINT l, Level* level, DWORD flags) {
+                D3DLOCKED_BOX box;
+                const HRESULT result = t->LockBox(l, &box, nullptr, flags);
+                if (SUCCEEDED(result)) {
+                    *level = {static_cast<unsigned char*>(box.pBits), box.RowPitch, box.SlicePitch};
+                }
+                return result;
+            },
+            [t](UINT l) { t->UnlockBox(l); }, width, height, depth, 0, levels, format);
+    });
 }
 
 Surface* D3D9Texture3D::GetSurface(int)
@@ -506,13 +645,14 @@ void D3D9TextureCube::MakeLevelsBelow(int level, bool asked)
     IDirect3DCubeTexture9* t = texture;
     const int end = NextUploaded(uploadedLevels, level, int(t->GetLevelCount()));
     MakeLowerLevels(texture, renderable, level, end, asked, [&] {
-        if (!HasByteChannels(format)) {
-            return FilterWithD3DX(t, level);
-        }
         for (int face = 0; face < 6; ++face) {
             const D3DCUBEMAP_FACES f = D3DCUBEMAP_FACES(face);
-            if (!BoxLevels([t, f](UINT l, D3DLOCKED_RECT* r, DWORD flags) { return t->LockRect(f, l, r, nullptr, flags); },
-                           [t, f](UINT l) { t->UnlockRect(f, l); }, size, size, level, end, BytesPerTexel(format))) {
+            if (!BoxLevels(
+                    [t, f](UINT l, Level* r, DWORD flags) {
+                        return LockLevel(
+                            [&](D3DLOCKED_RECT* rect, DWORD fl) { return t->LockRect(f, l, rect, nullptr, fl); }, r, flags);
+                    },
+                    [t, f](UINT l) { t->UnlockRect(f, l); }, size, size, 1, level, end, format)) {
                 return false;
             }
         }

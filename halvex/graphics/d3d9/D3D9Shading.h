@@ -3,11 +3,11 @@
 #include "halvex/graphics/Parameter.h"
 #include "halvex/graphics/Program.h"
 #include "halvex/graphics/Shader.h"
+#include "halvex/graphics/d3d9/ctab/D3D9ConstantTable.h"
 #include "halvex/utils/WindowsApi.h"
 #include "halvex/utils/Array.h"
 
 #include <d3d9.h>
-#include <d3dx9.h>
 
 #include <map>
 #include <string>
@@ -15,7 +15,8 @@
 namespace Halvex {
 namespace Graphics {
 
-// One stage compiled from HLSL with D3DX; owns its shader and constant table.
+// One stage compiled from HLSL (D3D9Compiler); owns its shader and keeps its
+// constant table, read from the compiled code.
 class D3D9Shader : public Shader {
 public:
     // Throws the compiler's text (code 5) when it reports errors.
@@ -24,14 +25,18 @@ public:
 
     IDirect3DVertexShader9* vertexShader = nullptr;
     IDirect3DPixelShader9* pixelShader = nullptr;
-    ID3DXConstantTable* constants = nullptr;
+    D3D9ConstantTable constants;
 };
 
 class D3D9Program : public Program {
 public:
+    // A named constant of the program: where it lies in each stage's
+    // registers (null where a stage has no such name). Values go straight to
+    // the device's registers when set.
     class Parameter : public Graphics::Parameter {
     public:
-        Parameter(D3D9Program* program, const Utils::String& name, D3DXHANDLE vertex, D3DXHANDLE pixel);
+        Parameter(D3D9Program* program, const Utils::String& name, const D3D9Constant* vertex,
+                  const D3D9Constant* pixel);
 
         Utils::String GetName() override { return name; }
         ParameterType GetType() override;
@@ -39,7 +44,7 @@ public:
         bool IsValid() override { return vertex || pixel; }
         void SetSampler(int count, Texture* const* textures, SamplerState* const* states) override;
         void SetSampler(int count, Texture* const* textures) override { SetSampler(count, textures, nullptr); }
-        void SetSampler(Texture* texture, SamplerState* state) override;
+        void SetSampler(Texture* texture, SamplerState* state) override { SetSampler(1, &texture, &state); }
         void SetSampler(Texture* texture) override { SetSampler(texture, nullptr); }
         void SetFloat(int count, const float* values) override { Floats(count, 1, values); }
         void SetFloat2(int count, const float* values) override { Floats(count, 2, values); }
@@ -62,11 +67,13 @@ public:
         void Ints(int count, int n, const int32_t* values);
         void Bools(int count, int n, const bool* values);
         void Matrices(int count, int n, const float* values);
-        // Binds one texture through one stage's sampler constant.
-        void Bind(ID3DXConstantTable* table, D3DXHANDLE handle, Texture* texture, SamplerState* state);
+        // Hands the registers a write made to one stage of the device.
+        void Store(const D3D9RegisterWrite& write, bool vertexStage);
+        // Binds one texture to a stage's sampler stage.
+        void Bind(int stage, bool vertexStage, Texture* texture, SamplerState* state);
 
-        D3DXHANDLE vertex;
-        D3DXHANDLE pixel;
+        const D3D9Constant* vertex;
+        const D3D9Constant* pixel;
         D3D9Program* program;
         Utils::String name;
     };
@@ -81,9 +88,13 @@ public:
     IDirect3DDevice9* device;
     D3D9Shader* vertexShader;
     D3D9Shader* pixelShader;
+    // Where a write's register values are made before they go to the device:
+    // as many registers as a stage has, so that setting allocates nothing.
+    float floatRegisters[256 * 4];
+    int32_t intRegisters[256 * 4];
 
 private:
-    void Collect(ID3DXConstantTable* table);
+    void Collect(const D3D9ConstantTable& table);
 
     Utils::Array<Parameter*> list;
     std::map<std::string, Parameter*> byName;

@@ -680,6 +680,114 @@ float4 psMain(float2 uv : TEXCOORD0) : COLOR { return tex2Dbias(image, float4(uv
     ReleaseProgram(program);
 }
 
+// The levels below an upload are the box average of the level above, for
+// every format that has channels to average: bytes rounded half up, halves
+// and floats as floats. A checkerboard of 1 and 0 averages to a half.
+TEST_F(D3D9DeviceTest, LowerLevelsAreBoxFilteredInEveryFormatWithChannels)
+{
+    const struct {
+        const char* name;
+        PixelFormat format;
+        int texelBytes, channelBytes;
+        std::vector<unsigned char> one, half;  // a channel's 1.0 and 0.5
+    } formats[] = {
+        {"R8G8B8A8", PixelFormatR8G8B8A8, 4, 1, {255}, {128}},
+        {"Luminance8", PixelFormatLuminance8, 1, 1, {255}, {128}},
+        {"FloatR16", PixelFormatFloatR16, 2, 2, {0x00, 0x3c}, {0x00, 0x38}},
+        {"FloatR32", PixelFormatFloatR32, 4, 4, {0, 0, 0x80, 0x3f}, {0, 0, 0, 0x3f}},
+        {"FloatR16G16B16A16", PixelFormatFloatR16G16B16A16, 8, 2, {0x00, 0x3c}, {0x00, 0x38}},
+        {"FloatR32G32B32A32", PixelFormatFloatR32G32B32A32, 16, 4, {0, 0, 0x80, 0x3f}, {0, 0, 0, 0x3f}},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        // 4 x 4 texels, every channel of every other texel 1.0.
+        std::vector<unsigned char> texels(size_t(16 * f.texelBytes), 0);
+        for (int t = 0; t < 16; ++t) {
+            if ((t % 4 + t / 4) % 2 == 0) {
+                for (int c = 0; c < f.texelBytes; c += f.channelBytes) {
+                    std::memcpy(&texels[size_t(t * f.texelBytes + c)], f.one.data(), size_t(f.channelBytes));
+                }
+            }
+        }
+        Texture2D* texture = device->CreateTexture2D(4, 4, f.format, false);
+        texture->SetData(0, texels.data(), true);
+        IDirect3DTexture9* levels =
+            static_cast<IDirect3DTexture9*>(static_cast<D3D9Texture2D*>(texture)->GetD3DTexture());
+        for (UINT level : {1u, 2u}) {
+            D3DLOCKED_RECT locked;
+            ASSERT_EQ(levels->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+            const unsigned char* bits = static_cast<const unsigned char*>(locked.pBits);
+            for (int c = 0; c < f.texelBytes; c += f.channelBytes) {
+                EXPECT_EQ(std::vector<unsigned char>(bits + c, bits + c + f.channelBytes), f.half)
+                    << "level " << level << " byte " << c;
+            }
+            levels->UnlockRect(level);
+        }
+        texture->Release();
+    }
+}
+
+// A skin's 64 bones, three rows a bone in 192 registers, as the uber-shader
+// uploads them: a quad over the left half whose right vertices follow the
+// last bone, which moves them to the right edge; a row that landed in the
+// wrong register would throw them out of sight.
+TEST_F(D3D9DeviceTest, ASkinOf64BonesMovesItsVerticesByTheLastBone)
+{
+    // Each vertex weighs the first bone and the last; the bones are named
+    // by constant indices (Wine's compiler cannot yet index registers).
+    const char* skinned = R"(
+float4 Bones[192];
+float3 Bone(int first, float4 p) { return float3(dot(Bones[first], p), dot(Bones[first + 1], p), dot(Bones[first + 2], p)); }
+struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; };
+Out vsMain(float4 p : POSITION, float2 uv : TEXCOORD0, float last : TEXCOORD1)
+{
+    Out o;
+    o.position = float4(Bone(0, p) * (1 - last) + Bone(189, p) * last, 1);
+    o.uv = uv;
+    return o;
+}
+)";
+    vertex = device->CreateShader(ShaderTypeVertex, false, "vsMain", 0, skinned);
+    pixel = device->CreateShader(ShaderTypePixel, false, "psMain", 0, colourSource);
+    Program* program = device->CreateProgram(vertex, pixel);
+    // x, y, z, w, u, v, weight of the last bone: the left edge on bone 0, the right on bone 63.
+    const float vertices[] = {-1, -1, 0, 1, 0, 1, 0, -1, 1, 0, 1, 0, 0, 0,
+                              0,  -1, 0, 1, 1, 1, 1, 0,  1, 0, 1, 1, 0, 1};
+    VertexBuffer* buffer = device->CreateVertexBuffer(BufferModeStatic, sizeof(vertices), 7 * sizeof(float));
+    buffer->SetData(vertices, 0, 0);
+    const InputElement elements[] = {{0, 0, 4, 0, DataTypeFloat32, 0}, {8, 0, 2, 16, DataTypeFloat32, 0},
+                                     {9, 0, 1, 24, DataTypeFloat32, 0}};
+    layout = device->CreateInputLayout(elements, 3);
+    device->SetInputLayout(layout);
+    device->SetVertexBuffer(0, buffer);
+    device->SetPrimitiveType(PrimitiveTypeTriangleStrip);
+    RasterizerStateDesc both = {1.0f, 1.0f, FrontFaceCounterClockwise, CullFaceNone, false};
+    rasterizer = device->CreateRasterizerState(&both);
+    device->SetRasterizerState(rasterizer);
+
+    std::vector<float> rows(192 * 4, 0.0f);
+    for (int b = 0; b < 64; ++b) {
+        for (int r = 0; r < 3; ++r) {
+            rows[size_t((b * 3 + r) * 4 + r)] = 1;
+        }
+        // Between the first and the last, far away; the last, one to the right.
+        rows[size_t(b * 3 * 4 + 3)] = b == 0 ? 0.0f : b == 63 ? 1.0f : 100.0f;
+    }
+    device->Clear(ClearColor, 0, 0, 0, 1, 1, 0);
+    device->SetProgram(program);
+    const float green[4] = {0, 1, 0, 1};
+    program->GetParameter("colour")->SetFloat4(1, green);
+    program->GetParameter("Bones")->SetFloat4(192, rows.data());
+    EXPECT_EQ(program->GetParameter("Bones")->GetArraySize(), 192);
+    device->Draw(0, 4);
+    EXPECT_EQ(Pixel(4, 32), 0x00FF00u);
+    // Past the middle only because the last bone moved the right edge.
+    EXPECT_EQ(Pixel(60, 32), 0x00FF00u);
+    buffer->Release();
+    layout->Release();
+    ReleaseProgram(program);
+}
+
 TEST_F(D3D9DeviceTest, EachSamplerReadsItsOwnTexture)
 {
     const char* source = R"(
