@@ -51,6 +51,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ struct Options {
     bool packOnly = false;
     // The Windows build draws through Direct3D 9 unless told OpenGL.
     bool openGL = false;
+    // --at: the frames' times, in order (the browser's page draws the same).
+    std::vector<double> at;
 };
 
 [[noreturn]] void Usage(const char* problem)
@@ -92,6 +95,7 @@ struct Options {
                  "usage: parvo-capture [--size WxH] [--fps N] [--start SECONDS] [--end SECONDS]\n"
                  "                     [--format mp4|png] [--preset X264PRESET] [--output PATH] [--shading glsl|cg]\n"
                  "                     [--glsl-pack-only] [--backend d3d9|opengl (Windows)]\n"
+                 "       parvo-capture --format png --at SECONDS[,SECONDS...] [--size WxH] [--output FOLDER]\n"
                  "       parvo-capture --sheet FILE.png --every SECONDS [--script-times] [--size WxH] [--start S] [--end S]\n",
                  problem);
     std::exit(2);
@@ -159,6 +163,14 @@ Options Parse(int argc, char** argv)
                 Usage("this build writes png frames and sheets only");
             }
 #endif
+        } else if (option == "--at") {
+            std::stringstream list(value);
+            for (std::string item; std::getline(list, item, ',');) {
+                o.at.push_back(Number(item.c_str(), "--at"));
+            }
+            if (o.at.empty()) {
+                Usage("--at takes seconds, apart by commas");
+            }
         } else if (option == "--backend") {
             if (std::string(value) != "d3d9" && std::string(value) != "opengl") {
                 Usage("the backend is d3d9 or opengl");
@@ -200,6 +212,9 @@ Options Parse(int argc, char** argv)
     }
     if (o.packOnly && !o.glsl && Halvex::Graphics::OpenGLHasCg()) {
         Usage("--glsl-pack-only goes with --shading glsl");
+    }
+    if (!o.at.empty() && (o.format != "png" || o.scriptTimes)) {
+        Usage("--at goes with --format png");
     }
     if (o.scriptTimes && o.format != "sheet") {
         Usage("--script-times goes with --sheet");
@@ -503,6 +518,10 @@ public:
         const double end = options.end >= 0 ? std::min(options.end, (double)soundtrack.GetLength())
                                             : (double)soundtrack.GetLength();
         frames = std::max(1L, (long)std::ceil((end - options.start) * Rate() - 1e-9));
+        if (!options.at.empty()) {
+            times = options.at;
+            frames = long(times.size());
+        }
         if (options.scriptTimes) {
             const Halvex::Utils::Array<Torvu::TimelineElement*>& main = Torvu::Demo::Get()->GetScript()->GetMain();
             std::vector<Torvu::TimelineElement*> elements;

@@ -14,24 +14,8 @@ packages=(
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
-# apt-get source needs the source indexes next to the binary ones.
-enable_sources() {
-  local f changed=1
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    if grep -qE '^Types: deb$' "$f"; then
-      "${sudo_cmd[@]}" sed -i -E 's/^Types: deb$/Types: deb deb-src/' "$f"
-      changed=0
-    fi
-  done
-  if [ -f /etc/apt/sources.list ] && grep -qE '^deb ' /etc/apt/sources.list \
-     && ! grep -qE '^deb-src ' /etc/apt/sources.list; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
-      | "${sudo_cmd[@]}" tee -a /etc/apt/sources.list >/dev/null
-    changed=0
-  fi
-  return $changed
-}
+# The source indexes apt-get source needs, and the project's own packages.
+bash "$(dirname "$0")/setup.sh"
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,9 +25,7 @@ for p in "${packages[@]}"; do
 done
 
 export DEBIAN_FRONTEND=noninteractive
-if enable_sources || [ ${#missing[@]} -gt 0 ]; then
-  "${sudo_cmd[@]}" apt-get update -q
-fi
 if [ ${#missing[@]} -gt 0 ]; then
+  "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -2,7 +2,8 @@
 //   state       streams, channels, the process-wide mixer
 //   mixing      the callback that decodes, mixes, tracks positions and analyses
 //   devices     the audio device (SDL's, or waveOut on Windows), or the silent
-//               clock thread in its place
+//               clock thread in its place (in the browser, which has no
+//               threads, the silent mixing catches up when positions are read)
 //   calls       the library's calls, made from the caller's thread
 
 #include "Sound.h"
@@ -89,7 +90,14 @@ struct Mixer {
     SDL_AudioDeviceID device = 0;
 #endif
     int deviceFrames = 0;          // what the device holds beyond the buffer being filled
+#ifdef __EMSCRIPTEN__
+    bool silent = false;           // no device: mixed when positions are read
+    std::chrono::steady_clock::time_point silentStart;
+    int64_t silentChunks = 0;
+    std::vector<float> silentBuffer;
+#else
     std::thread silentClock;
+#endif
     std::atomic<bool> stopping{false};
 
     // The mixing thread only.
@@ -182,6 +190,29 @@ void DeviceCallback(void*, Uint8* stream, int bytes)
 }
 #endif
 
+#ifdef __EMSCRIPTEN__
+// Without an audio device, the chunks the wall clock has reached since the
+// start are mixed before a position or the spectrum is read: the same mixing
+// at the same pace as the silent clock's thread elsewhere.
+void CatchUpSilently()
+{
+    Mixer& m = *mixer;
+    if (!m.silent) {
+        return;
+    }
+    const int64_t due = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                             m.silentStart)
+                            .count() *
+                        mixRate / (1000000000LL * callbackFrames);
+    // A page in the background is not mixed for: it starts again from now.
+    if (due - m.silentChunks > 64) {
+        m.silentChunks = due - 64;
+    }
+    for (; m.silentChunks < due; ++m.silentChunks) {
+        Mix(m.silentBuffer.data(), callbackFrames, 0);
+    }
+}
+#else
 // Without an audio device, the same mixing runs at the pace of the wall
 // clock, so positions and the spectrum behave as if someone listened.
 void SilentClock()
@@ -193,6 +224,7 @@ void SilentClock()
         Mix(buffer.data(), callbackFrames, 0);
     }
 }
+#endif
 
 #ifdef _WIN32
 // waveOut plays a queue of buffers; the feeder keeps it full, refilling each
@@ -385,7 +417,13 @@ bool Init(int rate, int maxChannels, unsigned flags)
     // Sized for any callback the device will ask for, so mixing does not allocate.
     mixer->scratch.resize(2 * 16384);
     if (!mixer->manual && !OpenDevice(*mixer)) {
+#ifdef __EMSCRIPTEN__
+        mixer->silent = true;
+        mixer->silentStart = std::chrono::steady_clock::now();
+        mixer->silentBuffer.assign(2 * callbackFrames, 0.0f);
+#else
         mixer->silentClock = std::thread(SilentClock);
+#endif
     }
     return true;
 }
@@ -398,10 +436,12 @@ void Close()
     if (mixer->device) {
         CloseDevice(*mixer);
     }
+#ifndef __EMSCRIPTEN__
     if (mixer->silentClock.joinable()) {
         mixer->stopping = true;
         mixer->silentClock.join();
     }
+#endif
     for (Stream* s : mixer->streams) {
         delete s;
     }
@@ -499,6 +539,9 @@ int StreamGetTimeMs(Stream* stream)
     if (mixer->manual) {
         return stream->manualMs;
     }
+#ifdef __EMSCRIPTEN__
+    CatchUpSilently();
+#endif
     return int((stream->held ? stream->heldAt : HeardFrames(stream)) * 1000 / mixRate);
 }
 
@@ -551,6 +594,9 @@ const float* GetSpectrum()
         m.analyser.Compute(m.window, m.spectra[m.front]);
         return m.spectra[m.front];
     }
+#ifdef __EMSCRIPTEN__
+    CatchUpSilently();
+#endif
     if (m.latest.load(std::memory_order_relaxed) & freshBit) {
         m.front = m.latest.exchange(m.front, std::memory_order_acq_rel) & 3;
     }

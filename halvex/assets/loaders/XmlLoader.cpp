@@ -16,11 +16,15 @@ namespace Loaders {
 Asset* XmlLoader::Load(int type, const String& name, Proxy* proxy)
 {
     std::vector<char> text;
+    // What the file system knows of a file it could not give (missing,
+    // damaged), said after the parser's message, as the other loaders say it.
+    String why;
     {
         Ref<InputStream> stream(proxy->OpenFile(name));
         const int size = stream->GetSize();
         text.assign(size + Xml::tinyXmlTerminator, 0);
         stream->Read(text.data(), 1, size);
+        why = stream->GetFailure();
     }
     if (Xml::XmlNestsDeeperThan(text.data(), text.size(), Xml::maxXmlDepth)) {
         throw UtilsException(String("XML elements nested deeper than ") + String((int32_t)Xml::maxXmlDepth) +
@@ -29,7 +33,8 @@ Asset* XmlLoader::Load(int type, const String& name, Proxy* proxy)
     TiXmlDocument document;
     document.Parse(text.data());
     if (document.Error() || !document.RootElement()) {
-        throw UtilsException(document.Error() ? document.ErrorDesc() : "Error document empty.");
+        const String message = document.Error() ? document.ErrorDesc() : "Error document empty.";
+        throw UtilsException(why.Length() ? message + "; " + why : message);
     }
     Xml::Element* root = new Xml::Element(nullptr);
     try {

@@ -164,6 +164,10 @@ GLSLStage TranslateToGLSL(const std::string& source, const std::string& fileName
             if (vertex) {
                 const std::string name = "attribute_" + s;
                 compiler.set_name(input.id, name);
+                // The device places inputs by semantic (glBindAttribLocation);
+                // a location in the text (ESSL 3.00 would write the SPIR-V's,
+                // numbered by parameter order) would overrule it.
+                compiler.unset_decoration(input.id, spv::DecorationLocation);
                 out.attributes.push_back({name, s});
             } else {
                 compiler.set_name(input.id, "varying_" + s);

@@ -6,6 +6,7 @@
 #include "halvex/utils/Exception.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace Halvex {
 namespace Graphics {
@@ -17,6 +18,9 @@ GLBufferStore::GLBufferStore(GLDevice* device, GLenum target, BufferMode mode, i
     gl.GenBuffers(1, &name);
     gl.BindBuffer(target, name);
     gl.BufferData(target, size, nullptr, usage);
+#ifdef HALVEX_GLES
+    copy.assign(size_t(size), 0);
+#endif
 }
 
 GLBufferStore::~GLBufferStore()
@@ -32,6 +36,12 @@ GLBufferStore::~GLBufferStore()
 
 void GLBufferStore::SetData(const void* data, int offset, int count)
 {
+#ifdef HALVEX_GLES
+    const int written = count ? count : size;
+    if (offset >= 0 && written >= 0 && offset <= size && written <= size - offset && data) {
+        std::memcpy(copy.data() + offset, data, size_t(written));
+    }
+#endif
     gl.BindBuffer(target, name);
     // Only a write of the whole buffer may re-specify the store: a shorter one
     // would shrink it under the size the buffer reports.
@@ -48,16 +58,29 @@ void* GLBufferStore::Lock(LockMode mode, int offset)
         throw Exception("Buffer allready locked", ErrorInvalidState);
     }
     const GLenum access = TranslateLockMode(mode);
+#ifdef HALVEX_GLES
+    lockedForWriting = access != GL_READ_ONLY;
+    locked = true;
+    return copy.data() + offset;
+#else
     gl.BindBuffer(target, name);
     char* mapped = static_cast<char*>(gl.MapBuffer(target, access));
     locked = true;
     return mapped + offset;
+#endif
 }
 
 void GLBufferStore::Unlock()
 {
+#ifdef HALVEX_GLES
+    if (lockedForWriting) {
+        gl.BindBuffer(target, name);
+        gl.BufferSubData(target, 0, size, copy.data());
+    }
+#else
     gl.BindBuffer(target, name);
     gl.UnmapBuffer(target);
+#endif
     locked = false;
 }
 

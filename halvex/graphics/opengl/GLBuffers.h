@@ -5,7 +5,9 @@
 #include "halvex/graphics/IndexBuffer.h"
 #include "halvex/graphics/VertexBuffer.h"
 
-#include <GL/gl.h>
+#include "GLHeaders.h"
+
+#include <vector>
 
 namespace Halvex {
 namespace Graphics {
@@ -13,6 +15,8 @@ namespace Graphics {
 class GLDevice;
 
 // What both buffer kinds share: the buffer object, its usage and the lock.
+// WebGL 2 maps no buffers: on OpenGL ES the store keeps a copy of its bytes,
+// made with the buffer, which a lock hands out and an unlock hands over.
 struct GLBufferStore {
     GLBufferStore(GLDevice* device, GLenum target, BufferMode mode, int size);
     ~GLBufferStore();
@@ -26,6 +30,10 @@ struct GLBufferStore {
     GLenum usage;
     int size;
     bool locked = false;
+#ifdef HALVEX_GLES
+    std::vector<unsigned char> copy;
+    bool lockedForWriting = false;
+#endif
 };
 
 class GLVertexBuffer : public VertexBuffer {

@@ -219,7 +219,11 @@ void GLDevice::Clear(int flags, float red, float green, float blue, float alpha,
     MakeCurrent();
     glClearColor(red, green, blue, alpha);
     glClearStencil(stencil);
+#ifdef HALVEX_GLES
+    glClearDepthf(depth);
+#else
     glClearDepth(depth);
+#endif
     // glClear obeys the write masks of the last draw; a clear must clear, so
     // open them and have the next draw apply its blend and depth state again.
     if (flags & ClearColor) {
@@ -335,7 +339,11 @@ void GLDevice::SetViewport(int x, int y, int width, int height)
     viewport[2] = width;
     viewport[3] = height;
     glViewport(x, y, width, height);
+#ifdef HALVEX_GLES
+    glDepthRangef(0.0f, 1.0f);
+#else
     glDepthRange(0.0, 1.0);
+#endif
 }
 
 void GLDevice::SetScissorRect(int x, int y, int width, int height)
@@ -420,7 +428,10 @@ void GLDevice::ApplyStates()
             glDisable(GL_CULL_FACE);
         }
         glLineWidth(r->desc.lineWidth);
+#ifndef HALVEX_GLES
+        // OpenGL ES sizes points in the vertex shader.
         glPointSize(r->desc.pointSize);
+#endif
         if (r->desc.scissorTestEnable) {
             glEnable(GL_SCISSOR_TEST);
         } else {
@@ -543,7 +554,12 @@ void GLDevice::SetRenderTargets(int count, Surface* const* colors, Surface* dept
             }
             // Without color surfaces there is nothing to draw to or read from.
             if (count == 0) {
+#ifdef HALVEX_GLES
+                const GLenum none = GL_NONE;
+                gl.DrawBuffers(1, &none);
+#else
                 glDrawBuffer(GL_NONE);
+#endif
                 glReadBuffer(GL_NONE);
             }
             cache.Add(CachedFramebuffer{key, name, this});

@@ -5,6 +5,18 @@ namespace Graphics {
 
 GLFunctions gl;
 
+#ifdef HALVEX_GLES
+bool LoadGLFunctions(void* (*)(const char* name)) { return true; }
+
+int GLFunctionCount()
+{
+    int count = 0;
+#define HALVEX_GLES_COUNT(name, member) ++count;
+    HALVEX_GLES_FUNCTIONS(HALVEX_GLES_COUNT)
+#undef HALVEX_GLES_COUNT
+    return count;
+}
+#else
 namespace {
 
 bool allLoaded = true;
@@ -33,6 +45,7 @@ int GLFunctionCount()
 #undef HALVEX_GL_COUNT
     return count;
 }
+#endif
 
 } // namespace Graphics
 } // namespace Halvex

@@ -1,16 +1,45 @@
 #pragma once
 
 // The OpenGL entry points beyond OpenGL 1.1, loaded by name once a context
-// exists. All of them are required: a missing one fails device creation.
+// exists. All of them are required: a missing one fails device creation. On
+// OpenGL ES 3.0 they are core, linked rather than loaded, under the same
+// names the device calls them by.
 
-#ifdef _WIN32
-#include "halvex/utils/WindowsApi.h"
-#endif
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "GLHeaders.h"
 
 namespace Halvex {
 namespace Graphics {
+
+#ifdef HALVEX_GLES
+// X(core name, member name)
+#define HALVEX_GLES_FUNCTIONS(X)                                                                     \
+    X(glActiveTexture, ActiveTexture) X(glCompressedTexImage2D, CompressedTexImage2D)                   \
+    X(glDisableVertexAttribArray, DisableVertexAttribArray) X(glBindFramebuffer, BindFramebuffer)       \
+    X(glVertexAttrib4fv, VertexAttrib4fv) X(glBindAttribLocation, BindAttribLocation)                   \
+    X(glUseProgram, UseProgram) X(glLinkProgram, LinkProgram) X(glAttachShader, AttachShader)           \
+    X(glDetachShader, DetachShader) X(glGetAttribLocation, GetAttribLocation) X(glUniform1i, Uniform1i) \
+    X(glUniform4fv, Uniform4fv) X(glGetShaderInfoLog, GetShaderInfoLog) X(glCompileShader, CompileShader) \
+    X(glShaderSource, ShaderSource) X(glCreateShader, CreateShader) X(glDeleteShader, DeleteShader)     \
+    X(glCreateProgram, CreateProgram) X(glDeleteProgram, DeleteProgram)                                 \
+    X(glGenFramebuffers, GenFramebuffers) X(glDeleteFramebuffers, DeleteFramebuffers)                   \
+    X(glFramebufferTexture2D, FramebufferTexture2D) X(glCheckFramebufferStatus, CheckFramebufferStatus) \
+    X(glGetUniformLocation, GetUniformLocation) X(glGenBuffers, GenBuffers) X(glBufferData, BufferData) \
+    X(glBufferSubData, BufferSubData) X(glDeleteBuffers, DeleteBuffers) X(glBindBuffer, BindBuffer)     \
+    X(glEnableVertexAttribArray, EnableVertexAttribArray) X(glVertexAttribPointer, VertexAttribPointer) \
+    X(glGetShaderiv, GetShaderiv) X(glGetProgramiv, GetProgramiv) X(glGetProgramInfoLog, GetProgramInfoLog) \
+    X(glRenderbufferStorageMultisample, RenderbufferStorageMultisample)                                 \
+    X(glRenderbufferStorage, RenderbufferStorage) X(glGenRenderbuffers, GenRenderbuffers)               \
+    X(glBindRenderbuffer, BindRenderbuffer) X(glDeleteRenderbuffers, DeleteRenderbuffers)               \
+    X(glFramebufferRenderbuffer, FramebufferRenderbuffer) X(glBlitFramebuffer, BlitFramebuffer)         \
+    X(glGenerateMipmap, GenerateMipmap) X(glBlendFuncSeparate, BlendFuncSeparate)                       \
+    X(glGetActiveUniform, GetActiveUniform) X(glDrawBuffers, DrawBuffers)
+
+struct GLFunctions {
+#define HALVEX_GLES_MEMBER(name, member) decltype(&::name) member = &::name;
+    HALVEX_GLES_FUNCTIONS(HALVEX_GLES_MEMBER)
+#undef HALVEX_GLES_MEMBER
+};
+#else
 
 // The window system's pixel format choice, third in the list.
 #ifdef _WIN32
@@ -98,6 +127,7 @@ struct GLFunctions {
     HALVEX_GL_FUNCTIONS(HALVEX_GL_MEMBER)
 #undef HALVEX_GL_MEMBER
 };
+#endif
 
 // The process's entry points, filled by LoadGLFunctions.
 extern GLFunctions gl;

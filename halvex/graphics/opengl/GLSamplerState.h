@@ -3,7 +3,7 @@
 #include "halvex/graphics/GraphicsTypes.h"
 #include "halvex/graphics/SamplerState.h"
 
-#include <GL/gl.h>
+#include "GLHeaders.h"
 
 namespace Halvex {
 namespace Graphics {

@@ -4,7 +4,7 @@
 #include "halvex/graphics/SemanticMap.h"
 #include "halvex/graphics/Shader.h"
 
-#include <GL/gl.h>
+#include "GLHeaders.h"
 
 namespace Halvex {
 namespace Graphics {

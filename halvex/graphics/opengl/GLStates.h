@@ -9,7 +9,7 @@
 #include "halvex/graphics/InputLayout.h"
 #include "halvex/graphics/RasterizerState.h"
 
-#include <GL/gl.h>
+#include "GLHeaders.h"
 
 namespace Halvex {
 namespace Graphics {

@@ -2,7 +2,7 @@
 
 #include "halvex/graphics/Surface.h"
 
-#include <GL/gl.h>
+#include "GLHeaders.h"
 
 namespace Halvex {
 namespace Graphics {

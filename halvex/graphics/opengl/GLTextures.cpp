@@ -206,9 +206,13 @@ GLuint PrepareSampling(Texture* texture, SamplerState* state, GLenum* targetOut)
     }
     default: throw Exception("SetSampler(): 3D textures not supported by this device (yet)", ErrorApiCall);
     }
+#ifdef HALVEX_GLES
+    const GLenum binding = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D;
+#else
     const GLenum binding = target == GL_TEXTURE_CUBE_MAP         ? GL_TEXTURE_BINDING_CUBE_MAP
                            : target == GL_TEXTURE_RECTANGLE_ARB ? GL_TEXTURE_BINDING_RECTANGLE_ARB
                                                                 : GL_TEXTURE_BINDING_2D;
+#endif
     GLint previous = 0;
     glGetIntegerv(binding, &previous);
     glBindTexture(target, name);

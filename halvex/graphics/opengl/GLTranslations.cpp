@@ -3,7 +3,7 @@
 #include "halvex/graphics/Translate.h"
 #include "halvex/utils/Exception.h"
 
-#include <GL/glext.h>
+#include "GLHeaders.h"
 
 namespace Halvex {
 namespace Graphics {
@@ -80,6 +80,36 @@ const GLenum textureFaces[] = {
     GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,  // 5 negative Z
 };
 
+#ifdef HALVEX_GLES
+// OpenGL ES 3.0 takes sized internal formats, and depth in integers. It has
+// no rectangle textures: the single-channel float formats, which 2D and cube
+// textures refuse anyway, are red textures.
+const GLFormat pixelFormats[] = {
+    {GL_RGBA, GL_UNSIGNED_BYTE, GL_RGBA8, GL_TEXTURE_2D, false},                                   // 0 R8G8B8A8
+    {GL_RED, GL_FLOAT, GL_R16F, GL_TEXTURE_2D, false},                                              // 1 FloatR16
+    {GL_RED, GL_FLOAT, GL_R32F, GL_TEXTURE_2D, false},                                              // 2 FloatR32
+    {GL_RGBA, GL_FLOAT, GL_RGBA16F, GL_TEXTURE_2D, false},                                          // 3 FloatR16G16B16A16
+    {GL_RGBA, GL_FLOAT, GL_RGBA32F, GL_TEXTURE_2D, false},                                          // 4 FloatR32G32B32A32
+    {GL_LUMINANCE, GL_UNSIGNED_BYTE, GL_LUMINANCE, GL_TEXTURE_2D, false},                           // 5 Luminance8
+    {GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, GL_DEPTH24_STENCIL8, GL_TEXTURE_2D, false},            // 6 Depth24Stencil8 (packed)
+    {GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, GL_DEPTH_COMPONENT16, GL_TEXTURE_2D, false},            // 7 Depth16
+    {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_UNSIGNED_BYTE, GL_RGBA8, GL_TEXTURE_2D, true},           // 8 DXT1
+    {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_UNSIGNED_BYTE, GL_RGBA8, GL_TEXTURE_2D, true},           // 9 DXT3
+    {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_UNSIGNED_BYTE, GL_RGBA8, GL_TEXTURE_2D, true},           // 10 DXT5
+};
+
+// 0 means the format cannot be a stand-alone surface.
+const GLenum surfaceFormats[] = {
+    GL_RGBA8,              // 0 R8G8B8A8
+    0,                     // 1 FloatR16
+    0,                     // 2 FloatR32
+    GL_RGBA16F,            // 3 FloatR16G16B16A16 (EXT_color_buffer_float)
+    GL_RGBA32F,            // 4 FloatR32G32B32A32 (EXT_color_buffer_float)
+    0,                     // 5 Luminance8
+    GL_DEPTH24_STENCIL8,   // 6 Depth24Stencil8 (packed)
+    GL_DEPTH_COMPONENT16,  // 7 Depth16
+};
+#else
 // The NVIDIA float formats of single-channel rectangle textures.
 const GLint floatR16NV = 0x8884;
 const GLint floatR32NV = 0x8885;
@@ -109,6 +139,8 @@ const GLenum surfaceFormats[] = {
     GL_DEPTH24_STENCIL8_EXT,  // 6 Depth24Stencil8 (packed)
     GL_DEPTH_COMPONENT16,     // 7 Depth16
 };
+
+#endif
 
 const GLenum magFilters[] = {
     0,           // 0 none: not allowed

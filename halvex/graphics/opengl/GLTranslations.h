@@ -5,7 +5,7 @@
 
 #include "halvex/graphics/GraphicsTypes.h"
 
-#include <GL/gl.h>
+#include "GLHeaders.h"
 
 namespace Halvex {
 namespace Graphics {

@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace Halvex {
 namespace Graphics {
 
@@ -16,6 +20,15 @@ namespace {
 SDLGLDevice* currentDevice = nullptr;
 
 void* Resolve(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+#ifdef __EMSCRIPTEN__
+// The browser shows a frame when the page's script returns to it: a present
+// gives control back until the next animation frame, and the show's loop
+// (and the loading screen's steps) go on from there.
+EM_JS(void, WaitForAnimationFrame, (), {
+    Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
+});
+#endif
 
 void DepthBits(DepthStencilFormat format, int* depth, int* stencil)
 {
@@ -37,6 +50,12 @@ void* MakeContext(Window* window, DepthStencilFormat format, int multisampleCoun
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencil);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisampleCount > 1 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisampleCount > 1 ? multisampleCount : 0);
+#ifdef HALVEX_GLES
+    // OpenGL ES 3.0: WebGL 2 in the browser.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#endif
     SDL_GLContext context = SDL_GL_CreateContext(static_cast<SDL_Window*>(window->GetHandle()));
     if (!context) {
         throw Utils::UtilsException(Utils::String("Unable to create the OpenGL context: ") + SDL_GetError(),
@@ -126,6 +145,9 @@ bool SDLGLDevice::Present()
     }
     MakeCurrent();
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window->GetHandle()));
+#ifdef __EMSCRIPTEN__
+    WaitForAnimationFrame();
+#endif
     return true;
 }
 

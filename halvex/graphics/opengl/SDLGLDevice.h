@@ -26,7 +26,7 @@ public:
     bool Present() override;
 
 private:
-    void Finish();
+    void Finish() override;
 
     Window* window;
     void* context;

@@ -125,3 +125,17 @@ TEST(GLSLTranslator, AFailureNamesTheFileAndTheLine)
         EXPECT_NE(message.find("undefinedThing"), std::string::npos) << message;
     }
 }
+
+// The device binds each vertex input's location by its semantic; a location
+// written into the text (ESSL 3.00 writes the SPIR-V's, numbered by the
+// parameters' order) would overrule that and feed COLOR from NORMAL's array.
+TEST(GLSLTranslator, VertexInputsCarryNoLocationOfTheirOwn)
+{
+    const std::string source = "struct Out { float4 p : POSITION; float4 c : COLOR0; };\n"
+                               "Out vsMain(float4 p : POSITION, float4 c : COLOR) { Out o; o.p = p; o.c = c; return o; }\n";
+    for (GLSLTarget target : {GLSLTarget120, GLSLTargetEssl300}) {
+        const GLSLStage stage = TranslateToGLSL(source, "inputs", "vsMain", ShaderTypeVertex, target);
+        ASSERT_EQ(stage.attributes.size(), 2u);
+        EXPECT_EQ(stage.text.find("layout(location"), std::string::npos) << stage.text;
+    }
+}
