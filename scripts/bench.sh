@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds the show and measures it on this machine: frame times per section,
-# capture throughput, start-up, archive reads against unrar, sound CPU and
-# memory. Prints one Markdown report and writes it to build/bench.md.
-# Not a test: it judges nothing, and takes about twenty minutes.
+# Builds the show and measures it on this machine: frame times per section
+# (on GLSL, then Cg and GLSL side by side), the browser build against the
+# native one, capture throughput, start-up, archive reads against unrar,
+# sound CPU and memory. Prints one Markdown report and writes it to
+# build/bench.md. Not a test: it judges nothing, and takes about forty minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh >/dev/null
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target parvo-bench parvo-capture tv3 soundinfo >/dev/null
+bash scripts/web.sh >/dev/null 2>&1
 
 cd build
 report=bench.md
@@ -44,6 +46,17 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
     echo "|---|---|---|---|"
     paste -d'|' <(echo "$cg") <(echo "$glsl" | cut -d'|' -f2) |
       awk -F'|' '{ printf "| %s | %.1f | %.1f | %.2f |\n", $1, $2, $3, $3 / $2 }'
+    echo
+  done
+
+  echo "### In the browser"
+  echo
+  echo "The whole show played by the page in headless Chromium (SwiftShader's WebGL 2, ESSL 3.00 from the"
+  echo "archive) against parvo-bench at the same size on GLSL (Mesa's llvmpipe), one after the other: the"
+  echo "median of the page's one-second frame counts and the native median by section."
+  echo
+  for size in 320x180 640x360; do
+    bash ../scripts/bench-web.sh "$size" ../build-web .
     echo
   done
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Writes the release page to standard output: the title, the video, the
-# contact sheet, the NFO, the downloads with their sizes and checksums, and
-# how to run each package. Plain HTML and CSS: nothing is fetched from
+# Writes the release page to standard output: the title, the show to play in
+# the browser (play/, beside the page) and the video, the contact sheet, the
+# NFO, the downloads with their sizes and checksums, and how to run each
+# package. Plain HTML and CSS: nothing is fetched from
 # elsewhere. Usage: release-page.sh DIST VERSION NFO
 set -euo pipefail
 dist=$1 version=$2 nfo=$3
 linux=parvo-$version-linux-x86_64.tar.gz
 windows=parvo-$version-windows.zip
+web=parvo-$version-web.zip
 video=parvo-$version-1080p.mp4
 sheet=parvo-$version-sheet.png
 poster=parvo-$version-poster.png
@@ -33,11 +35,14 @@ row() { # file, what
 # Everything the page shows is read here, where set -e sees a failure: a
 # command substitution inside the here-document below would fail unnoticed
 # and leave an empty cell on a page that looks finished.
-for f in "$poster" "$sheet" "$video"; do
+for f in "$poster" "$sheet" "$video" play/index.html play/parvo.wasm play/parvo.js play/baseparvo.tv3; do
   [ -s "$dist/$f" ] || { echo "release-page.sh: $dist/$f is missing" >&2; exit 1; }
 done
+# What the browser fetches to play: the page, the program and the archive.
+play_bytes=$(cat "$dist"/play/* | wc -c | awk '{ printf "%.1f MiB", $1 / 1048576 }')
 downloads=$(row "$linux" "Linux (x86-64): the program and its data")
 downloads+=$'\n'$(row "$windows" "Windows: the program and its data")
+downloads+=$'\n'$(row "$web" "the browser's show, for any static web server")
 downloads+=$'\n'$(row "$video" "the whole show, 1920x1080 at 60 frames a second, with its music")
 downloads+=$'\n'$(row "$sheet" "a frame every few seconds")
 [ -r "$nfo" ] || { echo "release-page.sh: cannot read $nfo" >&2; exit 1; }
@@ -63,12 +68,23 @@ cat <<HTML
   code { font-size: 12px; word-break: break-all; color: #93a0b4; }
   td:nth-child(3) { white-space: nowrap; }
   a { color: #8fc1ff; }
+  .playrow { display: flex; align-items: center; gap: 20px; margin: 20px 0; }
+  .playrow p { margin: 0; }
+  .play { flex: none; padding: 10px 22px; background: #2d5ea8; color: #fff;
+          border-radius: 4px; font-size: 20px; text-decoration: none; }
+  .play:hover { background: #3a72c6; }
 </style>
 </head>
 <body>
 <main>
 <h1>PARVO</h1>
 <p class="tagline">Version $version &middot; a real-time demo: 3D scenes, filters and overlays to our own music</p>
+
+<div class="playrow">
+<a class="play" href="play/index.html">Play in the browser</a>
+<p>The real-time show itself, with its music: $play_bytes to load, in a browser with WebGL 2.
+Or watch the video.</p>
+</div>
 
 <video controls preload="metadata" poster="$poster" src="$video">
   Your browser cannot play the video here: <a href="$video">download it</a>.
@@ -92,6 +108,10 @@ there is nothing to install.</p>
 <p><b>Windows</b> (7 SP1 or newer, 64-bit): unpack the zip and start <code>parvo.exe</code>. There is nothing
 to install: "OpenGL 2" uses the graphics driver's OpenGL, and "Direct3D 9" compiles its shaders with Windows' own
 <code>d3dcompiler_47.dll</code>, which Windows 8.1, 10 and 11 have (Windows 7 gets it with update KB4019990).</p>
+<p><b>In a browser</b> (Chrome, Edge or Firefox with WebGL 2): <a href="play/index.html">play</a> from this
+page, or serve the unpacked <code>$web</code> from any static web server (<code>python3 -m http.server</code> in
+its folder will do) and open its <code>index.html</code>; opened from a file, browsers refuse to load the show's
+data.</p>
 <p>In the launcher pick the resolution and antialiasing and press OK; Escape ends the show. No machine to run
 it? The video above is the show, rendered frame by frame.</p>
 

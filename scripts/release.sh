@@ -4,6 +4,11 @@
 #                                      its libraries inside it), its data
 #                                      archive, the NFO and a README
 #   parvo-VERSION-windows.zip          parvo.exe, its data archive, the NFO, a README
+#   parvo-VERSION-web.zip              the show for the browser: the page, the
+#                                      program in WebAssembly, its data archive
+#                                      and the NFO, for any static host
+#   play/                              the same, unpacked: the release page's
+#                                      "Play in the browser"
 #   parvo-VERSION-1080p.mp4            the whole show with its music, 1920x1080 at 60 fps
 #   parvo-VERSION-sheet.png            a frame every five seconds
 #   parvo-VERSION-poster.png           the title, the video's still on the page
@@ -15,9 +20,9 @@
 # for the tests; the packages are the same.
 # DIR is emptied first, so it must be new, empty, or one this script wrote
 # (it leaves a marker file there).
-# --builds DIR builds in DIR/linux, DIR/portable and DIR/windows instead of
-# build/, build-portable/ and build-windows/ (the test makes its second
-# release from empty ones).
+# --builds DIR builds in DIR/linux, DIR/portable, DIR/windows and DIR/web
+# instead of build/, build-portable/, build-windows/ and build-web/ (the test
+# makes its second release from empty ones).
 # Usage: release.sh [--quick] [--dist DIR] [--builds DIR]
 set -euo pipefail
 
@@ -46,8 +51,9 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 [ -n "$dist" ] || dist=$repo/dist
 linux_build=$repo/build portable_build=$repo/build-portable windows_build=$repo/build-windows
+web_build=$repo/build-web
 if [ -n "$builds" ]; then
-  linux_build=$builds/linux portable_build=$builds/portable windows_build=$builds/windows
+  linux_build=$builds/linux portable_build=$builds/portable windows_build=$builds/windows web_build=$builds/web
 fi
 
 # Only a folder the release made (or an empty one) is ever removed: --dist
@@ -66,7 +72,7 @@ check_dist() {
   fi
 }
 check_dist
-for b in "$linux_build" "$portable_build" "$windows_build"; do
+for b in "$linux_build" "$portable_build" "$windows_build" "$web_build"; do
   resolved=$(realpath -m -- "$b")
   case "$resolved/" in
     "$dist"/*) echo "release.sh: $dist would be emptied with the build folder $resolved inside it; give another --dist or --builds" >&2
@@ -80,6 +86,7 @@ epoch=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH=$epoch
 linux=parvo-$version-linux-x86_64
 windows=parvo-$version-windows
+web=parvo-$version-web
 video=parvo-$version-1080p.mp4
 sheet=parvo-$version-sheet.png
 poster=parvo-$version-poster.png
@@ -100,6 +107,7 @@ cmake -S . -B "$windows_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.c
   -DPARVO_WINDOWS_DEPS="${PARVO_WINDOWS_CACHE:-/var/cache/parvo-windows}/deps" \
   -DPARVO_ARCHIVE="$linux_build/baseparvo.tv3" >/dev/null
 cmake --build "$windows_build" --target parvo >/dev/null
+bash scripts/web.sh "$web_build" "$linux_build" >/dev/null
 
 # Again before emptying it: the builds took a while.
 check_dist
@@ -177,6 +185,14 @@ settle "$stage/$windows"
 # Zip keeps local times: read them as UTC. -X: no owners or extra times.
 (cd "$stage" && find "$windows" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -9 -q "$dist/$windows.zip" -@)
 
+# The browser's folder, zipped and as the page's own play/.
+mkdir "$stage/$web"
+cp "$web_build/index.html" "$web_build/page.js" "$web_build/parvo.js" "$web_build/parvo.wasm" \
+  "$linux_build/baseparvo.tv3" data/parvo.nfo "$stage/$web/"
+settle "$stage/$web"
+(cd "$stage" && find "$web" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -9 -q "$dist/$web.zip" -@)
+cp -a "$stage/$web" "$dist/play"
+
 # The video and the contact sheet, rendered offline from the Linux build.
 display=(xvfb-run -a -s "-screen 0 1920x1080x24 -noreset")
 cd "$linux_build"
@@ -193,7 +209,7 @@ fi
 cp "$stage/poster/frame_000000.png" "$dist/$poster"
 cd "$repo"
 
-(cd "$dist" && sha256sum "$linux.tar.gz" "$windows.zip" "$video" "$sheet" "$poster" > SHA256SUMS)
+(cd "$dist" && sha256sum "$linux.tar.gz" "$windows.zip" "$web.zip" "$video" "$sheet" "$poster" > SHA256SUMS)
 bash scripts/release-page.sh "$dist" "$version" data/parvo.nfo > "$dist/index.html"
 echo "release $version written to $dist:"
 ls -l "$dist"

@@ -8,7 +8,8 @@
 # SDL, TinyXML or Cg) it finds every library, its launcher comes up and the
 # capture run from its folder draws the show's frames; the Windows
 # package holds what it should and its program imports only what Windows
-# has; the release page renders in headless Chromium.
+# has; the browser's zip holds the page, the program and the data, and the
+# page's play/ is the same; the release page renders in headless Chromium.
 # Needs the Linux and Windows builds (scripts/test.sh makes them first).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,13 +38,14 @@ fail() { echo "FAIL $1"; failures=$((failures + 1)); }
 version=$(bash scripts/version.sh)
 linux=parvo-$version-linux-x86_64
 windows=parvo-$version-windows
+web=parvo-$version-web
 bash scripts/release.sh --quick --dist "$work/a" >/dev/null
 # The second from empty build folders: nothing of the first run's outputs
 # may carry over into it.
 bash scripts/release.sh --quick --dist "$work/b" --builds "$work/builds" >/dev/null
 dist=$work/a
 
-files="$linux.tar.gz $windows.zip parvo-$version-1080p.mp4 parvo-$version-sheet.png parvo-$version-poster.png
+files="$linux.tar.gz $windows.zip $web.zip parvo-$version-1080p.mp4 parvo-$version-sheet.png parvo-$version-poster.png
        index.html SHA256SUMS"
 missing=0
 for f in $files; do [ -s "$dist/$f" ] || { echo "  missing $f"; missing=1; }; done
@@ -65,7 +67,7 @@ contents() { # package
   rm -rf "$unpacked"
 }
 same=1
-for package in "$linux.tar.gz" "$windows.zip"; do
+for package in "$linux.tar.gz" "$windows.zip" "$web.zip"; do
   if ! cmp -s "$work/a/$package" "$work/b/$package"; then
     same=0
     echo "  $package differs; the files that do:"
@@ -206,13 +208,28 @@ else
   fail "release.TheWindowsPackageHoldsAProgramThatImportsOnlyWindows"
 fi
 
+web_files="baseparvo.tv3 index.html page.js parvo.js parvo.nfo parvo.wasm"
+expected=$(for f in $web_files; do printf '%s/%s ' "$web" "$f"; done | sed 's/ $//')
+listed=$(unzip -Z1 "$dist/$web.zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+mkdir "$work/web"
+unzip -q "$dist/$web.zip" -d "$work/web"
+played=$(cd "$dist/play" && find . -type f | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+if [ "$listed" = "$expected" ] && [ "$played" = "$(for f in $web_files; do printf './%s ' "$f"; done | sed 's/ $//')" ] &&
+   diff -r "$work/web/$web" "$dist/play" >/dev/null && grep -q '<a class="play" href="play/index.html">' "$dist/index.html"; then
+  pass "release.TheBrowsersShowIsZippedAndPlayedFromThePage"
+else
+  echo "  the zip holds: $listed; play/ holds: $played"
+  diff -rq "$work/web/$web" "$dist/play" | sed 's/^/  /' || true
+  fail "release.TheBrowsersShowIsZippedAndPlayedFromThePage"
+fi
+
 # The page, rendered: the show's sheet and the dark page around it give it
 # many colours; a page that failed to render is one or two.
 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1280,2200 \
   --screenshot="$work/page.png" "file://$dist/index.html" >/dev/null 2>&1 || true
 colours=$( [ -f "$work/page.png" ] && identify -format '%k' "$work/page.png" || echo 0)
 links=$(grep -c '<a href="parvo-' "$dist/index.html" || true)
-if [ "$colours" -gt 500 ] && [ "$links" -ge 4 ] && grep -q '<video' "$dist/index.html"; then
+if [ "$colours" -gt 500 ] && [ "$links" -ge 5 ] && grep -q '<video' "$dist/index.html"; then
   pass "release.ThePageShowsTheShowAndItsDownloads"
   [ -z "${PARVO_KEEP_PAGE:-}" ] || cp "$work/page.png" "$PARVO_KEEP_PAGE"
 else

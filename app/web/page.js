@@ -113,7 +113,12 @@ fetch('baseparvo.tv3').then(function (response) {
   archive = bytes;
   ready();
 }).catch(function (error) {
-  showError('The show\'s data could not be loaded', 'baseparvo.tv3: ' + error.message);
+  // Browsers fetch nothing for a page opened from a file, which is how a
+  // downloaded folder is most often opened: say what to do instead.
+  var hint = location.protocol === 'file:' ?
+    ' Browsers load nothing for a page opened from a file: serve this folder from a web server ' +
+    '(python3 -m http.server in it will do) and open the page from there.' : '';
+  showError('The show\'s data could not be loaded', 'baseparvo.tv3: ' + error.message + '.' + hint);
 });
 
 window.Module = {
