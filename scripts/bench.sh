@@ -56,7 +56,7 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
   echo "median of the page's one-second frame counts and the native median by section."
   echo
   for size in 320x180 640x360; do
-    bash ../scripts/bench-web.sh "$size" ../build-web .
+    bash ../scripts/bench-web.sh "$size" 0 ../build-web .
     echo
   done
 

@@ -10,6 +10,7 @@ var params = new URLSearchParams(location.search);
 var at = params.get('at');             // the frames to draw, as seconds apart by commas
 var start = params.get('start');       // the time to play from
 var size = params.get('size');         // WxH of the canvas
+var antialiasing = params.get('antialiasing');  // 0 or 4, as the page's own choice
 var autostart = params.get('autostart') === '1' || at !== null;
 var report = params.get('report');     // where a test hears of frames, the clock and errors
 var opened = performance.now();
@@ -19,6 +20,9 @@ var stage = document.getElementById('stage');
 var message = document.getElementById('message');
 var status = document.getElementById('status');
 var button = document.getElementById('start');
+if (antialiasing === '0' || antialiasing === '4') {
+  document.getElementById('antialiasing').value = antialiasing;
+}
 
 // ---------------------------------------------------------------- messages and reports
 

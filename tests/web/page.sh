@@ -31,7 +31,7 @@ fail() { echo "FAIL web.$1"; failures=$((failures + 1)); }
 
 times=$(python3 -c "print(','.join('%g' % (i * 0.5) for i in range(300)))")
 serve "$web" frames
-open_page frames "at=$times&size=160x90"
+open_page frames "at=$times&size=160x90&antialiasing=0"
 if wait_for "^frame .* time=149.5$" 240; then
   shot frames
   close_page
