@@ -46,18 +46,25 @@ done
 # The page: every file it shows and every checksum it lists must be there.
 page=$work/page
 mkdir -p "$page"
-files=(parvo-1-linux-x86_64.tar.gz parvo-1-windows.zip parvo-1-1080p.mp4 parvo-1-sheet.png parvo-1-poster.png)
+files=(parvo-1-linux-x86_64.tar.gz parvo-1-windows.zip parvo-1-web.zip parvo-1-1080p.mp4 parvo-1-sheet.png
+       parvo-1-poster.png)
 for f in "${files[@]}"; do echo "$f" > "$page/$f"; done
+mkdir "$page/play"
+for f in index.html parvo.js parvo.wasm baseparvo.tv3; do echo "$f" > "$page/play/$f"; done
 echo "an nfo" > "$page/nfo"
-(cd "$page" && sha256sum "${files[@]:0:4}" > SHA256SUMS)
+(cd "$page" && sha256sum "${files[@]:0:5}" > SHA256SUMS)
 bash "$repo/scripts/release-page.sh" "$page" 1 "$page/nfo" > "$page/index.html" 2> "$work/err"
 check "release-page.sh writes the page" 0 $?
-[ "$(grep -c '<td><code>[0-9a-f]\{64\}</code>' "$page/index.html")" -eq 4 ] \
-  || { echo "FAIL the page lists four checksums"; failures=$((failures + 1)); }
+[ "$(grep -c '<td><code>[0-9a-f]\{64\}</code>' "$page/index.html")" -eq 5 ] \
+  || { echo "FAIL the page lists five checksums"; failures=$((failures + 1)); }
 grep -v parvo-1-sheet.png "$page/SHA256SUMS" > "$work/sums" && cp "$work/sums" "$page/SHA256SUMS"
 bash "$repo/scripts/release-page.sh" "$page" 1 "$page/nfo" > /dev/null 2> "$work/err"
 check "release-page.sh fails on a missing checksum" 1 $?
-(cd "$page" && sha256sum "${files[@]:0:4}" > SHA256SUMS)
+(cd "$page" && sha256sum "${files[@]:0:5}" > SHA256SUMS)
+rm "$page/play/parvo.wasm"
+bash "$repo/scripts/release-page.sh" "$page" 1 "$page/nfo" > /dev/null 2> "$work/err"
+check "release-page.sh fails on a missing part of the browser's show" 1 $?
+echo parvo.wasm > "$page/play/parvo.wasm"
 rm "$page/parvo-1-windows.zip"
 bash "$repo/scripts/release-page.sh" "$page" 1 "$page/nfo" > /dev/null 2> "$work/err"
 check "release-page.sh fails on a missing download" 1 $?
