@@ -29,19 +29,7 @@ if ! built zlib; then
   done_ zlib
 fi
 
-if ! built minizip; then
-  d=$(fetch zlib zlib)
-  d=$d/contrib/minizip
-  mkdir -p "$prefix/include/minizip"
-  (cd "$d" && rm -f ./*.o
-   for f in ioapi unzip zip iowin32; do
-     $CC $CFLAGS -I"$prefix/include" -c "$f.c" -o "$f.o" >&2
-   done
-   $AR rcs "$prefix/lib/libminizip.a" ioapi.o unzip.o zip.o iowin32.o
-   cp ioapi.h unzip.h zip.h iowin32.h crypt.h "$prefix/include/minizip/")
-  pc_file minizip "-lminizip -lz" "-I\${includedir}/minizip"
-  done_ minizip
-fi
+if ! built minizip; then build_minizip iowin32; done_ minizip; fi
 
 autotools() { # folder, extra configure arguments
   local d=$1; shift
@@ -82,25 +70,9 @@ if ! built libjpeg; then
   done_ libjpeg
 fi
 
-if ! built freetype; then
-  d=$(fetch freetype freetype)
-  cmake_lib "$d" -DBUILD_SHARED_LIBS=OFF \
-    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_HARFBUZZ=ON \
-    -DFT_DISABLE_PNG=ON -DFT_REQUIRE_ZLIB=ON
-  done_ freetype
-fi
+if ! built freetype; then build_freetype; done_ freetype; fi
 
-if ! built tinyxml; then
-  d=$(fetch tinyxml tinyxml)
-  (cd "$d" && rm -f ./*.o
-   for f in tinyxml tinystr tinyxmlerror tinyxmlparser; do
-     $CXX $CXXFLAGS -DTIXML_USE_STL -c "$f.cpp" -o "$f.o" >&2
-   done
-   $AR rcs "$prefix/lib/libtinyxml.a" tinyxml.o tinystr.o tinyxmlerror.o tinyxmlparser.o
-   cp tinyxml.h tinystr.h "$prefix/include/")
-  pc_file tinyxml "-ltinyxml" "-DTIXML_USE_STL"
-  done_ tinyxml
-fi
+if ! built tinyxml; then build_tinyxml; done_ tinyxml; fi
 
 if ! built unrar; then
   d=$(fetch unrar-nonfree unrar-nonfree)
