@@ -3,7 +3,7 @@
 # (on GLSL, then Cg and GLSL side by side), the browser build against the
 # native one, capture throughput, start-up, archive reads against unrar,
 # sound CPU and memory. Prints one Markdown report and writes it to
-# build/bench.md. Not a test: it judges nothing, and takes about forty minutes.
+# build/bench.md. Not a test: it judges nothing, and takes about fifty minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,20 +32,27 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
 
   echo "### Cg and GLSL side by side"
   echo
-  echo "The same frames as above on the two shading paths of the OpenGL device, one run each, one after the"
-  echo "other: median milliseconds a frame by section, and GLSL's time as a share of Cg's."
+  echo "The same frames as above on the two shading paths of the OpenGL device, run Cg, GLSL, GLSL, Cg one"
+  echo "after the other: median milliseconds a frame by section, each path's two runs averaged, and GLSL's"
+  echo "time as a share of Cg's."
   echo
   # section and median columns of a run's first table
   medians() { "${display[@]}" ./parvo-bench "$@" | awk -F'|' '/^\| ([0-9]|whole)/ { gsub(/^ +| +$/, "", $2); gsub(/ /, "", $4); print $2 "|" $4 } /^### Start-up/ { exit }'; }
+  # This machine's speed drifts by more than the two paths differ over the
+  # minutes a run takes; in that order a steady drift weighs on both alike.
   for multisample in 0 4; do
     step=0.0333333
     [ "$multisample" = 0 ] || step=0.0666667
-    cg=$(medians --size 1280x720 --step "$step" --multisample "$multisample" --shading cg)
-    glsl=$(medians --size 1280x720 --step "$step" --multisample "$multisample" --shading glsl)
+    args=(--size 1280x720 --step "$step" --multisample "$multisample")
+    cg1=$(medians "${args[@]}" --shading cg)
+    glsl1=$(medians "${args[@]}" --shading glsl)
+    glsl2=$(medians "${args[@]}" --shading glsl)
+    cg2=$(medians "${args[@]}" --shading cg)
     echo "| 1280x720, ${multisample}x | Cg ms | GLSL ms | GLSL / Cg |"
     echo "|---|---|---|---|"
-    paste -d'|' <(echo "$cg") <(echo "$glsl" | cut -d'|' -f2) |
-      awk -F'|' '{ printf "| %s | %.1f | %.1f | %.2f |\n", $1, $2, $3, $3 / $2 }'
+    paste -d'|' <(echo "$cg1") <(echo "$cg2" | cut -d'|' -f2) \
+                <(echo "$glsl1" | cut -d'|' -f2) <(echo "$glsl2" | cut -d'|' -f2) |
+      awk -F'|' '{ cg = ($2 + $3) / 2; glsl = ($4 + $5) / 2; printf "| %s | %.1f | %.1f | %.2f |\n", $1, cg, glsl, glsl / cg }'
     echo
   done
 
