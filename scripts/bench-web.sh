@@ -2,10 +2,17 @@
 # The browser build's frames a second against the native program's, on this
 # machine, one after the other: headless Chromium (SwiftShader's WebGL 2)
 # plays the whole show from the page at SIZE with SAMPLES of antialiasing
-# (0 or 4), and parvo-bench plays it at the same size and samples on GLSL. Prints a Markdown table by section. Called by
-# scripts/bench.sh; needs build-web/ and build/ (or the folders given).
-# Usage: bench-web.sh SIZE SAMPLES [WEB_BUILD [LINUX_BUILD]]
+# (0 or 4), and parvo-bench plays it at the same size and samples on GLSL.
+# Prints a Markdown table by section. Called by scripts/bench.sh; needs
+# build-web/ and build/ (or the folders given).
 set -uo pipefail
+usage="usage: bench-web.sh SIZE SAMPLES [WEB_BUILD [LINUX_BUILD]] (SIZE as WxH, SAMPLES 0 or 4)"
+# The page offers only these two; another count would time the two programs
+# at different settings.
+if [ $# -lt 2 ] || [ $# -gt 4 ] || ! [[ $1 =~ ^[0-9]+x[0-9]+$ ]] || ! [[ $2 =~ ^[04]$ ]]; then
+  echo "$usage" >&2
+  exit 2
+fi
 size=$1 samples=$2
 web=$(realpath "${3:-build-web}") linux=$(realpath "${4:-build}")
 here=$(cd "$(dirname "$0")/../tests/web" && pwd)
