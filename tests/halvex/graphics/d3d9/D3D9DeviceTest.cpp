@@ -90,14 +90,13 @@ protected:
         pixel->Release();
     }
 
-    // A quad over the whole target (a triangle strip) with texture coordinates 0..1.
-    VertexBuffer* Quad()
+    // A triangle strip of floats, bound with its layout and drawn from both sides.
+    template <size_t floats, size_t count>
+    VertexBuffer* Strip(const float (&vertices)[floats], int stride, const InputElement (&elements)[count])
     {
-        const float vertices[] = {-1, -1, 0, 1, 0, 1, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0};
-        VertexBuffer* buffer = device->CreateVertexBuffer(BufferModeStatic, sizeof(vertices), 6 * sizeof(float));
+        VertexBuffer* buffer = device->CreateVertexBuffer(BufferModeStatic, sizeof(vertices), stride * sizeof(float));
         buffer->SetData(vertices, 0, 0);
-        const InputElement elements[] = {{0, 0, 4, 0, DataTypeFloat32, 0}, {8, 0, 2, 16, DataTypeFloat32, 0}};
-        layout = device->CreateInputLayout(elements, 2);
+        layout = device->CreateInputLayout(elements, int(count));
         device->SetInputLayout(layout);
         device->SetVertexBuffer(0, buffer);
         device->SetPrimitiveType(PrimitiveTypeTriangleStrip);
@@ -105,6 +104,14 @@ protected:
         rasterizer = device->CreateRasterizerState(&both);
         device->SetRasterizerState(rasterizer);
         return buffer;
+    }
+
+    // A quad over the whole target with texture coordinates 0..1.
+    VertexBuffer* Quad()
+    {
+        const float vertices[] = {-1, -1, 0, 1, 0, 1, -1, 1, 0, 1, 0, 0, 1, -1, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0};
+        const InputElement elements[] = {{0, 0, 4, 0, DataTypeFloat32, 0}, {8, 0, 2, 16, DataTypeFloat32, 0}};
+        return Strip(vertices, 6, elements);
     }
 
     // The back buffer's pixel at (x, y) as 0xAARRGGBB.
@@ -753,17 +760,9 @@ Out vsMain(float4 p : POSITION, float2 uv : TEXCOORD0, float last : TEXCOORD1)
     // x, y, z, w, u, v, weight of the last bone: the left edge on bone 0, the right on bone 63.
     const float vertices[] = {-1, -1, 0, 1, 0, 1, 0, -1, 1, 0, 1, 0, 0, 0,
                               0,  -1, 0, 1, 1, 1, 1, 0,  1, 0, 1, 1, 0, 1};
-    VertexBuffer* buffer = device->CreateVertexBuffer(BufferModeStatic, sizeof(vertices), 7 * sizeof(float));
-    buffer->SetData(vertices, 0, 0);
     const InputElement elements[] = {{0, 0, 4, 0, DataTypeFloat32, 0}, {8, 0, 2, 16, DataTypeFloat32, 0},
                                      {9, 0, 1, 24, DataTypeFloat32, 0}};
-    layout = device->CreateInputLayout(elements, 3);
-    device->SetInputLayout(layout);
-    device->SetVertexBuffer(0, buffer);
-    device->SetPrimitiveType(PrimitiveTypeTriangleStrip);
-    RasterizerStateDesc both = {1.0f, 1.0f, FrontFaceCounterClockwise, CullFaceNone, false};
-    rasterizer = device->CreateRasterizerState(&both);
-    device->SetRasterizerState(rasterizer);
+    VertexBuffer* buffer = Strip(vertices, 7, elements);
 
     std::vector<float> rows(192 * 4, 0.0f);
     for (int b = 0; b < 64; ++b) {
