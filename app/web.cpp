@@ -24,6 +24,7 @@
 #include "tools/args/Arguments.h"
 
 #include <emscripten.h>
+#include <emscripten/html5_webgl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,10 +103,17 @@ EM_JS(void, HandFrameToPage, (int index, double time, const unsigned char* rgba,
     Module.parvoFrame(index, time, canvas.toDataURL('image/png'));
 });
 
+// Whether the browser took the graphics context away (a driver reset, too
+// little memory). The page says so; the show ends, rather than go on with its
+// music under a dead picture, every draw failing.
+bool ContextLost() { return emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()); }
+
 // Plays the show from the music, from a given time.
 class PlayHost : public Torvu::DemoHost {
 public:
     explicit PlayHost(double start) : start(start) {}
+
+    bool FrameDrawn(Halvex::Graphics::Device&, int, int) override { return !ContextLost(); }
 
     void StartMusic(Torvu::Soundtrack& soundtrack, bool muted) override
     {
@@ -144,6 +152,9 @@ public:
 
     bool FrameDrawn(Halvex::Graphics::Device& device, int width, int height) override
     {
+        if (ContextLost()) {
+            return false;
+        }
         pixels.resize(size_t(width) * height * 4);
         if (!device.ReadBackBuffer(width, height, pixels.data(), false)) {
             throw Halvex::Utils::UtilsException("The frame could not be read back from the device");

@@ -50,8 +50,14 @@ wait_for() { # pattern, seconds
 
 shot() { # name
   [ -n "${PARVO_KEEP_SHOTS:-}" ] && [ -n "$devtools" ] || return 0
-  node --experimental-websocket "$here/screenshot.js" "$devtools" "$PARVO_KEEP_SHOTS/web-$1.png" ||
+  node --experimental-websocket "$here/devtools.js" "$devtools" screenshot "$PARVO_KEEP_SHOTS/web-$1.png" ||
     echo "  no screenshot of $1"
+}
+
+# Evaluates a JavaScript expression in the open page and prints its value.
+evaluate() { # expression
+  [ -n "$devtools" ] || { echo "  the browser gave no DevTools port" >&2; return 1; }
+  node --experimental-websocket "$here/devtools.js" "$devtools" evaluate "$1"
 }
 
 close_page() {

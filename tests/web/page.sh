@@ -9,7 +9,9 @@
 #             advances with the music;
 #   missing   without baseparvo.tv3 the page says so;
 #   damaged   with a damaged baseparvo.tv3 the page shows the program's message;
-#   webgl     without WebGL 2 the page says so.
+#   webgl     without WebGL 2 the page says so;
+#   lost      the browser taking the graphics context away while the show
+#             plays is said on the page, and the show ends (its clock stops).
 #
 # The frames are compared after averaging each 2 x 2 block: two software
 # rasterizers (Mesa's llvmpipe, Chromium's SwiftShader) sample the sea's
@@ -122,6 +124,34 @@ if wait_for "^error .*has no WebGL 2" 60; then
 else
   grep -v "^clock" "$events" | tail -5 | sed 's/^/  /'
   fail ABrowserWithoutWebGL2IsToldSo
+fi
+close_page
+
+# ---------------------------------------------------------------- a lost context
+
+# WEBGL_lose_context does to the page what a driver reset does: the canvas's
+# context (the one the program draws with: asked for again, the canvas hands
+# back the same) is lost while the show plays.
+serve "$web" lost
+open_page lost "start=10&autostart=1&size=320x180"
+if wait_for "^show-started" 120 &&
+   evaluate "document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context').loseContext()" \
+     >/dev/null && wait_for "^error .*The picture was lost" 30; then
+  # Nothing may take the message's place, and the show ends: its clock
+  # reads -1 once the program has returned.
+  sleep 2
+  if [ "$(grep -c '^error' "$events")" = 1 ] &&
+     [ "$(evaluate "Module._parvo_time()")" = -1 ]; then
+    shot lost
+    pass ALostContextIsSaidOnThePage
+    grep "^error" "$events" | cut -c1-160 | sed 's/^/  /'
+  else
+    grep "^error" "$events" | cut -c1-200 | sed 's/^/  /'
+    fail ALostContextIsSaidOnThePage
+  fi
+else
+  grep -vE "^(frame|clock)" "$events" | tail -5 | sed 's/^/  /'
+  fail ALostContextIsSaidOnThePage
 fi
 close_page
 
