@@ -2,7 +2,8 @@
 # The browser build's frames a second against the native program's, on this
 # machine, one after the other: headless Chromium (SwiftShader's WebGL 2)
 # plays the whole show from the page at SIZE with SAMPLES of antialiasing
-# (0 or 4), and parvo-bench plays it at the same size and samples on GLSL.
+# (0 or 4), its animation frames not held to the display's rate, and
+# parvo-bench plays it at the same size and samples on GLSL.
 # Prints a Markdown table by section. Called by scripts/bench.sh; needs
 # build-web/ and build/ (or the folders given).
 set -uo pipefail
@@ -22,7 +23,10 @@ here=$(cd "$(dirname "$0")/../tests/web" && pwd)
 # once a second (while it loads, at 0 s: those are left out); the show ends
 # at 2:30.
 serve "$web" play
-open_page play "start=0&autostart=1&size=$size&antialiasing=$samples"
+# Unthrottled: the page's animation frames would otherwise come at the
+# display's 60 a second, and a browser that could draw faster would measure
+# as the display, not as itself.
+open_page play "start=0&autostart=1&size=$size&antialiasing=$samples" --disable-frame-rate-limit --disable-gpu-vsync
 for _ in $(seq 400); do
   awk '/^clock/ { for (i = 3; i <= NF; i++) if ($i ~ /^time=/) { split($i, t, "="); if (t[2] > 149) f = 1 } } END { exit !f }' \
     "$events" 2>/dev/null && break

@@ -3,7 +3,8 @@
 # (on GLSL, then Cg and GLSL side by side), the browser build against the
 # native one, capture throughput, start-up, archive reads against unrar,
 # sound CPU and memory. Prints one Markdown report and writes it to
-# build/bench.md. Not a test: it judges nothing, and takes about fifty minutes.
+# build/bench.md. Not a test: it judges nothing, and takes about fifty minutes
+# on two cores, a quarter of an hour on fifteen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,10 +60,11 @@ seconds() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
   echo "### In the browser"
   echo
   echo "The whole show played by the page in headless Chromium (SwiftShader's WebGL 2, ESSL 3.00 from the"
-  echo "archive) against parvo-bench at the same size on GLSL (Mesa's llvmpipe), one after the other: the"
-  echo "median of the page's one-second frame counts and the native median by section."
+  echo "archive, its animation frames not held to the display's 60 a second) against parvo-bench at the same"
+  echo "size on GLSL (Mesa's llvmpipe), one after the other: the median of the page's one-second frame counts"
+  echo "and the native median by section."
   echo
-  for size in 320x180 640x360; do
+  for size in 640x360 1280x720; do
     bash ../scripts/bench-web.sh "$size" 0 ../build-web .
     echo
   done

@@ -10,13 +10,18 @@
 # levels per frame; a missing, black or flipped layer falls far below it.
 # The Windows OpenGL frames come from the same Mesa as the Linux ones: they
 # are held to the picture guard's tolerance.
+# PARVO_KEEP_SHOTS=DIR keeps the three sheets.
 # Usage: backends.sh LINUX_BUILD WINDOWS_BUILD WINE_EXEC
 set -euo pipefail
 linux=$1 windows=$2 wine_exec=$3
 work="$windows/backend-tests"
 rm -rf "$work"
 mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+keep() {
+  [ -z "${PARVO_KEEP_SHOTS:-}" ] || cp "$work"/*.png "$PARVO_KEEP_SHOTS/" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap keep EXIT
 
 (cd "$linux" && ./parvo-capture --sheet "$work/opengl.png" --every 10 --size 320x180 --shading glsl >/dev/null 2>&1)
 (cd "$windows" && WINEDLLOVERRIDES="d3dx9_43=" "$wine_exec" "$windows/parvo-capture.exe" --sheet "$work/direct3d9.png" \
