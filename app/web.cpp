@@ -19,6 +19,7 @@
 #include "torvu/services/FatalError.h"
 #include "torvu/services/Services.h"
 #include "halvex/graphics/Device.h"
+#include "halvex/graphics/opengl/OpenGLDevice.h"
 #include "halvex/sound/Sound.h"
 #include "halvex/utils/UtilsException.h"
 #include "tools/args/Arguments.h"
@@ -108,8 +109,15 @@ EM_JS(void, HandFrameToPage, (int index, double time, const unsigned char* rgba,
 // music under a dead picture, every draw failing.
 bool ContextLost() { return emscripten_is_webgl_context_lost(emscripten_webgl_get_current_context()); }
 
+// A host in the browser: the loading screen's steps go on without waiting
+// for the display's frames; the show's frames each wait for one.
+class BrowserHost : public Torvu::DemoHost {
+public:
+    void TimelineBuilt() override { Halvex::Graphics::SetBrowserPacing(Halvex::Graphics::BrowserPacing::Show); }
+};
+
 // Plays the show from the music, from a given time.
-class PlayHost : public Torvu::DemoHost {
+class PlayHost : public BrowserHost {
 public:
     explicit PlayHost(double start) : start(start) {}
 
@@ -130,7 +138,7 @@ private:
 // Draws the frames at the given times as the offline capture does (the
 // clock and the frame interval of a 30-frames-a-second capture), so that its
 // frames are the capture's; holds the last one on the canvas.
-class FramesHost : public Torvu::DemoHost {
+class FramesHost : public BrowserHost {
 public:
     explicit FramesHost(std::vector<double> times) : times(std::move(times)) {}
 

@@ -250,6 +250,7 @@ int Demo::Run()
         FramebufferScope targets;
         script->BuildTimeline();
     }
+    host->TimelineBuilt();
 
     timer = new Halvex::Utils::Timer;
     if (Loader* loader = script->GetLoader()) {

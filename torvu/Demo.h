@@ -37,6 +37,9 @@ public:
     virtual double Clock() { return Halvex::Utils::Now(); }
     // The time since the last frame, as effects advance by it; the clock's by default.
     virtual float FrameDelta(Halvex::Utils::Timer& timer) { return (float)timer.Delta(); }
+    // Called when the timeline is built and its assets loaded, before the
+    // loading screen fades out.
+    virtual void TimelineBuilt() {}
     // How long the loading screen fades out before the show: the specified
     // second, unless a host that restarts the show often needs it shorter.
     virtual double LoaderFadeSeconds() { return 1.0; }

@@ -1,5 +1,7 @@
 #include "SDLGLDevice.h"
 
+#include "OpenGLDevice.h"
+
 #include "GLFunctions.h"
 #include "halvex/platform/SDLWindow.h"
 #include "halvex/utils/Exception.h"
@@ -28,6 +30,13 @@ void* Resolve(const char* name) { return SDL_GL_GetProcAddress(name); }
 EM_JS(void, WaitForAnimationFrame, (), {
     Asyncify.handleSleep(function(wakeUp) { requestAnimationFrame(function() { wakeUp(); }); });
 });
+
+BrowserPacing pacing = BrowserPacing::Loading;
+// When the page last handed control back, in milliseconds since it opened.
+double lastWaitEndMs = -1e9;
+// Below a 60 Hz display frame, so that a step that gives control back then
+// still meets the display's next frame.
+const double loadingWaitEveryMs = 12.0;
 #endif
 
 void DepthBits(DepthStencilFormat format, int* depth, int* stencil)
@@ -146,10 +155,17 @@ bool SDLGLDevice::Present()
     MakeCurrent();
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(window->GetHandle()));
 #ifdef __EMSCRIPTEN__
-    WaitForAnimationFrame();
+    if (pacing == BrowserPacing::Show || emscripten_get_now() - lastWaitEndMs >= loadingWaitEveryMs) {
+        WaitForAnimationFrame();
+        lastWaitEndMs = emscripten_get_now();
+    }
 #endif
     return true;
 }
+
+#ifdef __EMSCRIPTEN__
+void SetBrowserPacing(BrowserPacing chosen) { pacing = chosen; }
+#endif
 
 } // namespace Graphics
 } // namespace Halvex
